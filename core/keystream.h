@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The keystream both ends XOR the size and the content with: a feedback-with-carry shift
+// register over positions 0..254, decimated into bytes. This bit-serial form is the
+// reference; faster generators must give exactly its bytes.
+
+// 256 bits as eight 32-bit words, word 0 first; position p is bit p % 32 of word p / 32.
+using keystream_words = std::array<std::uint32_t, 8>;
+
+struct keystream_state {
+    keystream_words register_bits{};
+    keystream_words tap_mask{};
+    std::int32_t carry = 0;
+};
+
+// Loads the start value in force into register and tap mask, clears the carry and runs the
+// 257 warm-up clocks.
+void keystream_seed(keystream_state& state);
+int keystream_bit(keystream_state& state);
+std::uint8_t keystream_byte(keystream_state& state);
+
+// The start value. The program's default is built in; a user may put another in force
+// (from the settings) before any transfer. Both ends must use the same value.
+keystream_words default_start_value();
+const keystream_words& start_value_in_force();
+void put_start_value_in_force(const keystream_words& value);
+
+enum class start_value_error { not_64_hex_digits, position_255_set, degenerate };
+
+struct parsed_start_value {
+    std::optional<keystream_words> value;
+    start_value_error error = start_value_error::not_64_hex_digits;
+};
+
+// The setting's text form: 64 hex digits, most significant first, so the first digit
+// holds positions 255 to 252. Surrounding white space is allowed.
+parsed_start_value parse_start_value(std::string_view text);
+std::string format_start_value(const keystream_words& value);
+
+// True when a generator seeded with value reaches the all-zero register with zero carry,
+// from which no one bit (and so no byte) ever comes again.
+bool start_value_degenerates(const keystream_words& value);
+
+// The two instances of the program: one for receiving, one for sending.
+extern keystream_state receive_keystream;
+extern keystream_state send_keystream;

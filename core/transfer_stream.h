@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/keystream.h"
+
+class CArchive;
+class CFile;
+
+// What the loops report progress to; the dialogs' progress bar implements it.
+class progress_bar {
+public:
+    virtual ~progress_bar() = default;
+    virtual void set_pos(int position) = 0;
+};
+
+enum class send_outcome { done, header_not_acknowledged, file_read_short, chunk_not_acknowledged };
+enum class receive_outcome { done, header_short, chunk_short };
+
+inline constexpr std::uint64_t chunk_limit = 4096;
+
+// n = min(size - done, 4096) in 64 bits.
+std::uint64_t chunk_size(std::uint64_t size, std::uint64_t done);
+// trunc(100 * done / (size + 1)) in double precision: 0..99.
+int progress_value(std::uint64_t done, std::uint64_t size);
+
+// One file over one connection: the size header XOR the first eight keystream bytes, then
+// acknowledged chunks. The caller seeds the keystream just before and closes everything
+// afterwards. A socket or file error propagates as CFileException.
+send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream_state& keystream,
+                         progress_bar& bar);
+receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
+                               keystream_state& keystream, progress_bar& bar);

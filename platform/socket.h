@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "platform/socket_errors.h"
+
+// A blocking IPv4 stream socket. Underneath, the descriptor is non-blocking and every wait is
+// a poll that runs the thread's pump hook (pump.h) and can be cancelled; failures return
+// false (or SOCKET_ERROR) and leave the reason in WSAGetLastError().
+class CSocket {
+public:
+    CSocket() = default;
+    ~CSocket();
+    CSocket(const CSocket&) = delete;
+    CSocket& operator=(const CSocket&) = delete;
+
+    // A socket bound to all local addresses on the given port (0: the system chooses).
+    bool Create(unsigned port = 0);
+
+    // Connects to a dotted IPv4 address or a host name (first IPv4 address); a name that
+    // cannot be resolved fails with WSAEINVAL. The port is taken modulo 65536.
+    bool Connect(const std::string& host, unsigned port);
+
+    // Waits for a connection on a listening socket and hands it to connected.
+    bool Accept(CSocket& connected);
+
+    void Close();
+
+    // The blocking call in progress on this socket, and every later one until Close or
+    // Create, fails with WSAEINTR. Safe from another thread or a signal handler.
+    void CancelBlockingCall() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
+
+    SOCKET handle() const noexcept { return fd_; }
+
+    // Blocking byte I/O for CSocketFile. Receive returns 0 on an orderly close; Send sends
+    // everything or fails. Both return SOCKET_ERROR on failure.
+    long Receive(void* buffer, std::size_t count);
+    long Send(const void* buffer, std::size_t count);
+
+private:
+    enum class wait_for { readable, writable };
+    // True when the descriptor is ready; false (with the last error set) on a cancel.
+    bool wait(wait_for what);
+    bool cancelled() const noexcept;
+
+    SOCKET fd_ = INVALID_SOCKET;
+    std::atomic<bool> cancelled_{false};
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+class CSocket;
+class progress_bar;
+
+// What one run of OK needs of the dialog it runs in. The transfer dialogs implement it with
+// their controls; the command-line program with its terminal.
+class transfer_view {
+public:
+    virtual ~transfer_view() = default;
+
+    // GetDlgItem(id)->EnableWindow / ShowWindow.
+    virtual void enable_control(int id, bool enable) = 0;
+    virtual void show_control(int id, bool show) = 0;
+    // UpdateData(TRUE) when save_and_validate, UpdateData(FALSE) otherwise.
+    virtual void update_data(bool save_and_validate) = 0;
+    // A message box owned by the dialog: caption "грешка", OK only, no icon.
+    virtual void message_box(const std::u16string& text) = 0;
+    virtual progress_bar& progress() = 0;
+    virtual void renew_socket() = 0;
+
+    // The dialog's members.
+    virtual std::u16string& file_name() = 0;
+    virtual std::u16string& peer_number() = 0;        // sender_number / recipient_number
+    virtual std::u16string& peer_number_label() = 0;  // sender_label / recipient_label
+    virtual CSocket* socket() = 0;                    // may be null
+};
