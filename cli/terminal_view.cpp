@@ -1,0 +1,88 @@
+#include "cli/terminal_view.h"
+
+#include <cstdio>
+
+#include "cli/exit_status.h"
+#include "cli/socket_messages.h"
+#include "core/peer_number.h"
+#include "core/text.h"
+#include "platform/cancel_scope.h"
+#include "platform/socket.h"
+
+terminal_view::terminal_view(side which, std::u16string file_name, bool decorate, bool verbose)
+    : side_(which), file_name_(std::move(file_name)), decorate_(decorate), verbose_(verbose) {}
+
+terminal_view::~terminal_view() = default;
+
+bool terminal_view::create_socket(unsigned port) {
+    socket_ = std::make_unique<CSocket>();
+    if (socket_->Create(port)) return true;
+    const int code = WSAGetLastError();
+    const std::u16string text = socket_creation_message(code);
+    // The dialog stays open, silent, on a code it has no text for; a program that is about
+    // to end must say why.
+    message_box(text.empty() ? socket_error_fallback(code) : text);
+    socket_.reset();
+    return false;
+}
+
+std::u16string terminal_view::own_number() {
+    socket_end end;
+    if (socket_ && local_number(*socket_, end)) return format_peer_number(end);
+    const std::u16string text = socket_lookup_message(WSAGetLastError());
+    if (!text.empty()) message_box(text);
+    return u"грешка";
+}
+
+void terminal_view::set_known_size(std::optional<std::uint64_t> size) {
+    known_size_ = size;
+}
+
+void terminal_view::on_wait() {
+    if (meter_) meter_->tick();
+    if (side_ != side::receive || waiting_said_ || bytes_carried() > 0) return;
+    waiting_said_ = true;
+    if (decorate_ || verbose_) print_line(u"чакам връзка от изпращача " + peer_number_);
+}
+
+void terminal_view::finish(bool succeeded, double seconds) {
+    if (meter_) meter_->clear();
+    if (!succeeded || !verbose_) return;
+    std::uint64_t bytes = known_size_.value_or(bytes_carried());
+    std::string line = side_ == side::receive ? "получен: " : "изпратен: ";
+    line += to_utf8(file_name_) + ", " + std::to_string(bytes) + " байта";
+    if (seconds > 0) {
+        line += ", " + format_duration(seconds);
+        line += ", " +
+                format_bytes(static_cast<std::uint64_t>(static_cast<double>(bytes) / seconds)) +
+                "/s";
+    }
+    print_line(from_utf8(line));
+}
+
+void terminal_view::message_box(const std::u16string& text) {
+    messages_.push_back(text);
+    if (abandoned_ && abandoned_->requested() && !is_local_file_message(text)) return;
+    print_line(text);
+}
+
+progress_bar& terminal_view::progress() {
+    if (!meter_) meter_ = std::make_unique<progress_meter>(decorate_, known_size_);
+    return *meter_;
+}
+
+// The dialog replaces its socket so that it is ready for the next run. This program makes
+// one run and then ends, so the old socket is closed (which ends the connection) and no new
+// one is made: a new number would never be used, and with --port its port may still be held
+// by the connection just closed.
+void terminal_view::renew_socket() {
+    renewed_ = true;
+    if (socket_) socket_->Close();
+    socket_.reset();
+}
+
+void terminal_view::print_line(const std::u16string& text) {
+    if (meter_) meter_->clear();
+    std::fprintf(stderr, "%s\n", to_utf8(text).c_str());
+    std::fflush(stderr);
+}

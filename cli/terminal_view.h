@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/progress_meter.h"
+#include "sessions/transfer_view.h"
+
+class CSocket;
+class cancel_token;
+
+// The transfer dialog's side of a run, on a terminal: messages go to standard error, the
+// progress bar becomes a line there, and the controls have nothing to do.
+class terminal_view : public transfer_view {
+  public:
+    enum class side { receive, send };
+
+    // decorate: whether standard error is a terminal (progress line, waiting line);
+    // verbose: the waiting line and a closing summary even when it is not.
+    terminal_view(side which, std::u16string file_name, bool decorate, bool verbose);
+    ~terminal_view() override;
+
+    // Creates the own socket on port (0: the system chooses). False after the message the
+    // dialog would show, on standard error.
+    bool create_socket(unsigned port);
+    // The own number, or "грешка" after the message the dialog would show.
+    std::u16string own_number();
+
+    // The file's size for the progress line of a sender; unknown to a receiver.
+    void set_known_size(std::optional<std::uint64_t> size);
+    // Called while a socket call waits: says once that the receiver is waiting.
+    void on_wait();
+    // Ends the progress line; with verbose, prints what was carried.
+    void finish(bool succeeded, double seconds);
+
+    const std::vector<std::u16string>& messages() const noexcept { return messages_; }
+    bool socket_renewed() const noexcept { return renewed_; }
+    std::uint64_t bytes_carried() const noexcept { return meter_ ? meter_->carried() : 0; }
+    bool progress_reported() const noexcept { return meter_ && meter_->reports() > 0; }
+    // Once token is requested the user has abandoned the run: messages about the
+    // connection are kept but not printed; one about the local file still is.
+    void quiet_once(const cancel_token& token) noexcept { abandoned_ = &token; }
+
+    // transfer_view
+    void enable_control(int, bool) override {}
+    void show_control(int, bool) override {}
+    void update_data(bool) override {}
+    void message_box(const std::u16string& text) override;
+    progress_bar& progress() override;
+    void renew_socket() override;
+    std::u16string& file_name() override { return file_name_; }
+    std::u16string& peer_number() override { return peer_number_; }
+    std::u16string& peer_number_label() override { return peer_number_label_; }
+    CSocket* socket() override { return socket_.get(); }
+
+  private:
+    void print_line(const std::u16string& text);
+
+    side side_;
+    std::u16string file_name_;
+    std::u16string peer_number_;
+    std::u16string peer_number_label_ = u"въведи";
+    std::unique_ptr<CSocket> socket_;
+    bool decorate_;
+    bool verbose_;
+    const cancel_token* abandoned_ = nullptr;
+    bool renewed_ = false;
+    bool waiting_said_ = false;
+    std::optional<std::uint64_t> known_size_;
+    std::unique_ptr<progress_meter> meter_;
+    std::vector<std::u16string> messages_;
+};
