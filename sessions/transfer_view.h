@@ -8,7 +8,7 @@ class progress_bar;
 // What one run of OK needs of the dialog it runs in. The transfer dialogs implement it with
 // their controls; the command-line program with its terminal.
 class transfer_view {
-public:
+  public:
     virtual ~transfer_view() = default;
 
     // GetDlgItem(id)->EnableWindow / ShowWindow.

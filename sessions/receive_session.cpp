@@ -1,0 +1,162 @@
+#include "sessions/receive_session.h"
+
+#include <memory>
+#include <optional>
+
+#include "core/keystream.h"
+#include "core/peer_number.h"
+#include "core/text.h"
+#include "sessions/incoming_file.h"
+#include "sessions/run_steps.h"
+#include "sessions/socket_stream.h"
+#include "sessions/transfer_view.h"
+#include "sessions/wait_for_sender.h"
+
+namespace {
+
+constexpr std::u16string_view placeholder = u"запази";
+constexpr peer_controls peer = receive_peer_controls;
+
+// How a reception that got as far as the stream failed.
+struct stream_failure {
+    bool reset_progress;
+    std::optional<std::u16string_view> message;
+};
+
+void delete_incoming(transfer_view& view, incoming_file& target) {
+    try {
+        target.discard();
+    } catch (const CFileException&) {
+        view.message_box(std::u16string(messages::file_cannot_be_deleted));
+    }
+}
+
+void release(std::unique_ptr<CSocket>& connection) {
+    connection->Close();
+    connection.reset();
+}
+
+void exit_before_file(transfer_view& view, std::u16string_view message) {
+    end_run(view, peer);
+    view.message_box(std::u16string(message));
+}
+
+void exit_listen_failed(transfer_view& view, incoming_file& target, int error) {
+    show_table_message(view, listen_messages, error);
+    target.close();
+    delete_incoming(view, target);
+    view.renew_socket();
+    end_run(view, peer);
+}
+
+// The socket still listens and is kept; the new file goes, so nothing is left behind.
+void exit_no_connection_socket(transfer_view& view, incoming_file& target) {
+    target.close();
+    delete_incoming(view, target);
+    end_run(view, peer);
+    view.message_box(std::u16string(messages::no_connection_socket));
+}
+
+void exit_accept_failed(transfer_view& view, incoming_file& target,
+                        std::unique_ptr<CSocket>& connection, int error) {
+    show_table_message(view, accept_messages, error);
+    target.close();
+    delete_incoming(view, target);
+    release(connection);
+    view.renew_socket();
+    end_run(view, peer);
+}
+
+void exit_stream_failed(transfer_view& view, incoming_file& target, socket_stream& stream,
+                        std::unique_ptr<CSocket>& connection, stream_failure failure) {
+    target.close();
+    delete_incoming(view, target);
+    stream.close();
+    release(connection);
+    view.renew_socket();
+    if (failure.reset_progress) view.progress().set_pos(0);
+    end_run(view, peer);
+    if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
+}
+
+void exit_success(transfer_view& view, incoming_file& target, socket_stream& stream,
+                  std::unique_ptr<CSocket>& connection) {
+    view.progress().set_pos(0);
+    // A close or rename that fails leaves the target as it was; the new file goes.
+    bool stored = target.close();
+    if (stored) {
+        try {
+            target.keep();
+        } catch (const CFileException&) {
+            stored = false;
+        }
+    }
+    if (!stored) delete_incoming(view, target);
+    stream.close();
+    release(connection);
+    view.renew_socket();
+    end_run(view, peer);
+    if (!stored) view.message_box(std::u16string(messages::file_write_error));
+}
+
+stream_failure failure_of(receive_outcome outcome) {
+    return {outcome == receive_outcome::chunk_short, messages::communication_error};
+}
+
+stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
+    switch (classify_stream_fault(error)) {
+        case stream_fault::cancelled:
+            return {bar.moved(), std::nullopt};
+        case stream_fault::socket_error:
+            return {bar.moved(), messages::communication_error};
+        case stream_fault::file_error:
+            break;
+    }
+    return {bar.moved(), messages::file_write_error};
+}
+
+void receive_into(transfer_view& view, incoming_file& target,
+                  std::unique_ptr<CSocket>& connection) {
+    socket_stream stream(*connection);
+    keystream_seed(receive_keystream);
+    progress_watch bar(view.progress());
+    std::optional<stream_failure> failure;
+    try {
+        const receive_outcome outcome =
+            receive_stream(target.file(), stream.load(), stream.store(), receive_keystream, bar);
+        if (outcome != receive_outcome::done) failure = failure_of(outcome);
+    } catch (const CFileException& error) {
+        failure = failure_of(error, bar);
+    }
+    if (failure) {
+        exit_stream_failed(view, target, stream, connection, *failure);
+    } else {
+        exit_success(view, target, stream, connection);
+    }
+}
+
+}  // namespace
+
+void run_receive(transfer_view& view) {
+    begin_run(view, peer);
+    if (no_file_chosen(view.file_name(), placeholder)) {
+        return exit_before_file(view, messages::no_file_chosen);
+    }
+    incoming_file target;
+    if (!target.open(to_utf8(view.file_name()))) {
+        return exit_before_file(view, messages::file_cannot_be_opened);
+    }
+    const typed_peer_number sender = split_peer_number(view.peer_number());
+    sender_wait wait = wait_for_sender(view.socket(), sender);
+    switch (wait.result) {
+        case sender_wait::outcome::listen_failed:
+            return exit_listen_failed(view, target, wait.error);
+        case sender_wait::outcome::no_connection_socket:
+            return exit_no_connection_socket(view, target);
+        case sender_wait::outcome::accept_failed:
+            return exit_accept_failed(view, target, wait.connection, wait.error);
+        case sender_wait::outcome::accepted:
+            break;
+    }
+    receive_into(view, target, wait.connection);
+}

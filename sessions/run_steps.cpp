@@ -1,0 +1,55 @@
+#include "sessions/run_steps.h"
+
+#include "platform/cancel_scope.h"
+#include "platform/file.h"
+#include "platform/socket.h"
+#include "sessions/transfer_view.h"
+
+void begin_run(transfer_view& view, peer_controls peer) {
+    view.enable_control(control_id::ok_button, false);
+    view.update_data(true);
+    if (!view.peer_number().empty()) view.peer_number_label() = view.peer_number();
+    view.update_data(false);
+    view.show_control(peer.edit, false);
+    view.show_control(peer.label, true);
+    view.enable_control(peer.label, false);
+    view.enable_control(control_id::own_label, false);
+    view.enable_control(control_id::file_label, false);
+}
+
+void end_run(transfer_view& view, peer_controls peer) {
+    view.enable_control(peer.label, true);
+    view.enable_control(control_id::own_label, true);
+    view.enable_control(control_id::file_label, true);
+    view.enable_control(control_id::ok_button, true);
+}
+
+bool no_file_chosen(const std::u16string& file_name, std::u16string_view placeholder) {
+    return file_name.empty() || file_name == placeholder;
+}
+
+void show_table_message(transfer_view& view, std::span<const coded_message> table, int code) {
+    if (const auto text = message_for(table, code)) view.message_box(std::u16string(*text));
+}
+
+int dead_socket_error(const CSocket* socket) {
+    // A dialog whose socket could not be allocated or created has nothing to listen or
+    // connect with; the handle is then no socket at all.
+    if (socket == nullptr || socket->handle() == INVALID_SOCKET) return WSAENOTSOCK;
+    return 0;
+}
+
+void progress_watch::set_pos(int position) {
+    moved_ = true;
+    bar_.set_pos(position);
+}
+
+bool run_cancelled() {
+    return cancel_scope::cancel_requested_on_this_thread();
+}
+
+stream_fault classify_stream_fault(const CFileException& error) {
+    if (run_cancelled()) return stream_fault::cancelled;
+    if (!error.is_socket_error()) return stream_fault::file_error;
+    return error.cause() == WSAEINTR ? stream_fault::cancelled : stream_fault::socket_error;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/transfer_stream.h"
+#include "sessions/messages.h"
+
+class CFileException;
+class CSocket;
+class transfer_view;
+
+// The steps both runs take on their dialog, and the pieces both need around the stream.
+
+namespace control_id {
+inline constexpr int ok_button = 1;
+inline constexpr int file_label = 1006;
+inline constexpr int own_label = 1031;
+}  // namespace control_id
+
+// The peer-number edit and the label that stands for it.
+struct peer_controls {
+    int edit;
+    int label;
+};
+inline constexpr peer_controls receive_peer_controls{1004, 1026};
+inline constexpr peer_controls send_peer_controls{1029, 1030};
+
+// OK disabled, the typed number folded back into its label, the labels disabled.
+void begin_run(transfer_view& view, peer_controls peer);
+// Every exit ends with this: the four controls enabled again, always in this order.
+void end_run(transfer_view& view, peer_controls peer);
+
+// True when file_name is empty or still the dialog's placeholder.
+bool no_file_chosen(const std::u16string& file_name, std::u16string_view placeholder);
+
+// The table's message for code, if it has one.
+void show_table_message(transfer_view& view, std::span<const coded_message> table, int code);
+
+// 0 when socket holds a live socket; otherwise the code listen or connect gets from a
+// handle that is no socket.
+int dead_socket_error(const CSocket* socket);
+
+// Forwards the stream's positions to the dialog and remembers whether any came, so a failed
+// run puts the bar back to 0 only once it has moved.
+class progress_watch final : public progress_bar {
+  public:
+    explicit progress_watch(progress_bar& bar) : bar_(bar) {}
+    void set_pos(int position) override;
+    bool moved() const noexcept { return moved_; }
+
+  private:
+    progress_bar& bar_;
+    bool moved_ = false;
+};
+
+// How an exception from inside a stream ended it.
+enum class stream_fault {
+    cancelled,     // the user abandoned the run: no message
+    socket_error,  // reset connection and the like
+    file_error,    // the local file failed (full disk, read error)
+};
+stream_fault classify_stream_fault(const CFileException& error);
+
+// True when the user has asked to abandon the run on this thread.
+bool run_cancelled();

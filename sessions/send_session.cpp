@@ -1,0 +1,133 @@
+#include "sessions/send_session.h"
+
+#include <optional>
+
+#include "core/keystream.h"
+#include "core/peer_number.h"
+#include "core/text.h"
+#include "platform/file.h"
+#include "platform/socket.h"
+#include "sessions/run_steps.h"
+#include "sessions/socket_stream.h"
+#include "sessions/transfer_view.h"
+
+namespace {
+
+constexpr std::u16string_view placeholder = u"отвори";
+constexpr peer_controls peer = send_peer_controls;
+
+struct stream_failure {
+    bool reset_progress;
+    std::optional<std::u16string_view> message;
+};
+
+// 0 when connected, else the Windows Sockets code of the failure.
+int connect_to_recipient(CSocket* socket, const typed_peer_number& recipient) {
+    if (const int dead = dead_socket_error(socket)) return dead;
+    // The port wraps modulo 65536 inside Connect, negative values included.
+    if (socket->Connect(to_utf8(recipient.host), static_cast<unsigned>(recipient.port))) return 0;
+    return WSAGetLastError();
+}
+
+// Nothing was written to the source, so a failure to close it changes nothing.
+void close_source(CFile& source) noexcept {
+    try {
+        source.Close();
+    } catch (const CFileException&) {
+    }
+}
+
+void exit_before_connect(transfer_view& view, std::u16string_view message) {
+    end_run(view, peer);
+    view.message_box(std::u16string(message));
+}
+
+// The message comes first here, while the old own number is still on show.
+void exit_connect_failed(transfer_view& view, CFile& source, int error) {
+    show_table_message(view, connect_messages, error);
+    close_source(source);
+    view.renew_socket();
+    end_run(view, peer);
+}
+
+void exit_stream_failed(transfer_view& view, CFile& source, socket_stream& stream,
+                        stream_failure failure) {
+    close_source(source);
+    stream.close();
+    if (failure.reset_progress) view.progress().set_pos(0);
+    view.renew_socket();
+    end_run(view, peer);
+    if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
+}
+
+void exit_success(transfer_view& view, CFile& source, socket_stream& stream) {
+    view.progress().set_pos(0);
+    close_source(source);
+    stream.close();
+    view.renew_socket();
+    end_run(view, peer);
+}
+
+stream_failure failure_of(send_outcome outcome) {
+    switch (outcome) {
+        case send_outcome::header_not_acknowledged:
+            return {false, messages::communication_error};
+        case send_outcome::file_read_short:
+            return {true, messages::file_read_error};
+        case send_outcome::chunk_not_acknowledged:
+        case send_outcome::done:
+            break;
+    }
+    return {true, messages::communication_error};
+}
+
+stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
+    switch (classify_stream_fault(error)) {
+        case stream_fault::cancelled:
+            return {bar.moved(), std::nullopt};
+        case stream_fault::socket_error:
+            return {bar.moved(), messages::communication_error};
+        case stream_fault::file_error:
+            break;
+    }
+    // A failed read of the file ends the run like one that came up short.
+    return failure_of(send_outcome::file_read_short);
+}
+
+void send_over(transfer_view& view, CFile& source, CSocket& connected) {
+    socket_stream stream(connected);
+    keystream_seed(send_keystream);
+    progress_watch bar(view.progress());
+    std::optional<stream_failure> failure;
+    try {
+        const send_outcome outcome =
+            send_stream(source, stream.load(), stream.store(), send_keystream, bar);
+        if (outcome != send_outcome::done) failure = failure_of(outcome);
+    } catch (const CFileException& error) {
+        failure = failure_of(error, bar);
+    }
+    if (failure) {
+        exit_stream_failed(view, source, stream, *failure);
+    } else {
+        exit_success(view, source, stream);
+    }
+}
+
+}  // namespace
+
+void run_send(transfer_view& view) {
+    begin_run(view, peer);
+    if (no_file_chosen(view.file_name(), placeholder)) {
+        return exit_before_connect(view, messages::no_file_chosen);
+    }
+    CFile source;
+    if (!source.Open(to_utf8(view.file_name()), CFile::modeRead)) {
+        return exit_before_connect(view, messages::file_cannot_be_opened);
+    }
+    const typed_peer_number recipient = split_peer_number(view.peer_number());
+    CSocket* const socket = view.socket();
+    if (const int error = connect_to_recipient(socket, recipient)) {
+        return exit_connect_failed(view, source, error);
+    }
+    send_over(view, source, *socket);
+}
