@@ -9,7 +9,7 @@ class CSocketFile;
 // Read returns fewer bytes than asked only when the connection ended in order; a socket
 // error raises CFileException.
 class CArchive {
-public:
+  public:
     enum Mode { store = 0, load = 1 };
 
     CArchive(CSocketFile* file, Mode mode, std::size_t buffer_size = 4096);
@@ -21,11 +21,16 @@ public:
     std::size_t Read(void* buffer, std::size_t count);
     void Write(const void* buffer, std::size_t count);
     void Flush();
-    // A storing archive flushes what it still holds; then the archive detaches.
+    // A storing archive flushes what it still holds; the archive is detached even if that
+    // flush raises. Closing a closed archive does nothing; any other use of it raises.
     void Close();
     bool IsLoading() const noexcept { return mode_ == load; }
 
-private:
+  private:
+    // The attached file, if the archive is open and in the needed mode; raises otherwise.
+    CSocketFile& open_file(Mode needed) const;
+    void write_out(CSocketFile& file);
+
     CSocketFile* file_;
     Mode mode_;
     std::vector<unsigned char> buffer_;

@@ -7,19 +7,19 @@
 // The file exception of the layer. For files, cause is the errno value; for sockets (raised
 // by CSocketFile), cause is the Windows Sockets code and is_socket_error is true.
 class CFileException : public std::runtime_error {
-public:
+  public:
     CFileException(int cause, std::string what, bool is_socket_error = false);
     int cause() const noexcept { return cause_; }
     bool is_socket_error() const noexcept { return is_socket_error_; }
 
-private:
+  private:
     int cause_;
     bool is_socket_error_;
 };
 
 // A local file, opened on a path in the file system's own (UTF-8) encoding.
 class CFile {
-public:
+  public:
     enum OpenFlags : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
@@ -41,6 +41,7 @@ public:
     void Write(const void* buffer, unsigned count);
     void Flush();  // to the disk (fdatasync)
     std::uint64_t GetLength() const;
+    // Releases the descriptor in any case; raises if the system reports a failure.
     void Close();
     bool is_open() const noexcept { return fd_ >= 0; }
     int handle() const noexcept { return fd_; }
@@ -48,7 +49,7 @@ public:
     static void Remove(const std::string& path);
     static void Rename(const std::string& from, const std::string& to);
 
-private:
+  private:
     int fd_ = -1;
     int open_error_ = 0;
 };

@@ -10,7 +10,7 @@
 // a poll that runs the thread's pump hook (pump.h) and can be cancelled; failures return
 // false (or SOCKET_ERROR) and leave the reason in WSAGetLastError().
 class CSocket {
-public:
+  public:
     CSocket() = default;
     ~CSocket();
     CSocket(const CSocket&) = delete;
@@ -39,7 +39,7 @@ public:
     long Receive(void* buffer, std::size_t count);
     long Send(const void* buffer, std::size_t count);
 
-private:
+  private:
     enum class wait_for { readable, writable };
     // True when the descriptor is ready; false (with the last error set) on a cancel.
     bool wait(wait_for what);

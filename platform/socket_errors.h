@@ -44,6 +44,10 @@ enum : int {
     WSAEHOSTDOWN = 10064,
     WSAEHOSTUNREACH = 10065,
     WSANOTINITIALISED = 10093,
+    // Name-service failures (getnameinfo).
+    WSAHOST_NOT_FOUND = 11001,
+    WSATRY_AGAIN = 11002,
+    WSANO_RECOVERY = 11003,
 };
 
 // The last socket error of the calling thread; every failing call of the layer sets it.

@@ -7,7 +7,7 @@ class CSocket;
 // A byte stream over a connected CSocket. Closing it detaches from the socket without
 // closing the socket. A socket error raises CFileException with the Windows Sockets code.
 class CSocketFile {
-public:
+  public:
     explicit CSocketFile(CSocket* socket, bool archive_compatible = true);
     ~CSocketFile() = default;
     CSocketFile(const CSocketFile&) = delete;
@@ -19,6 +19,6 @@ public:
     void Close() noexcept { socket_ = nullptr; }
     CSocket* socket() const noexcept { return socket_; }
 
-private:
+  private:
     CSocket* socket_;
 };

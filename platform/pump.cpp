@@ -1,0 +1,26 @@
+#include "platform/pump.h"
+
+#include <utility>
+
+namespace {
+
+thread_local pump_hook current_hook;
+thread_local bool pumping = false;
+
+}  // namespace
+
+void set_pump_hook(pump_hook hook) {
+    current_hook = std::move(hook);
+}
+
+void run_pump_hook() {
+    // A hook that waits on a socket itself must not pump again from inside that wait.
+    if (pumping || !current_hook) return;
+    pumping = true;
+    // A copy, so that a hook which replaces itself keeps running to its end.
+    pump_hook hook = current_hook;
+    struct reset {
+        ~reset() { pumping = false; }
+    } reset_pumping;
+    hook();
+}

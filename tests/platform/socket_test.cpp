@@ -1,0 +1,172 @@
+#include "platform/socket.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "platform/cancel_scope.h"
+#include "platform/pump.h"
+#include "platform/winsock.h"
+#include "tests/platform/loopback_pair.h"
+
+namespace {
+
+// A loopback port that nothing listens on: bound once, then given back.
+unsigned closed_port() {
+    CSocket probe;
+    EXPECT_TRUE(probe.Create(0));
+    return local_port(probe);
+}
+
+TEST(socket, create_binds_a_port_at_once) {
+    CSocket socket;
+    ASSERT_TRUE(socket.Create(0));
+    EXPECT_NE(local_port(socket), 0u);
+}
+
+TEST(socket, create_on_a_port_in_use_fails_and_leaves_no_descriptor) {
+    CSocket first;
+    ASSERT_TRUE(first.Create(0));
+    CSocket second;
+    EXPECT_FALSE(second.Create(local_port(first)));
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+    EXPECT_EQ(second.handle(), INVALID_SOCKET);
+}
+
+TEST(socket, accepted_connection_comes_from_the_connecting_socket) {
+    loopback_pair pair;
+    winsock::socket_address peer;
+    ASSERT_EQ(winsock::getpeername(pair.server.handle(), peer), 0);
+    EXPECT_EQ(winsock::port_of(peer), local_port(pair.client));
+    EXPECT_EQ(pair.client.Send("ping", 4), 4);
+    char buffer[4];
+    EXPECT_EQ(pair.server.Receive(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "ping");
+}
+
+TEST(socket, connect_takes_the_port_modulo_65536) {
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(0));
+    ASSERT_EQ(winsock::listen(listener.handle(), 1), 0);
+    CSocket client;
+    ASSERT_TRUE(client.Create(0));
+    EXPECT_TRUE(client.Connect("127.0.0.1", local_port(listener) + 65536));
+}
+
+TEST(socket, connect_to_a_closed_port_is_refused) {
+    unsigned port = closed_port();
+    CSocket client;
+    ASSERT_TRUE(client.Create(0));
+    EXPECT_FALSE(client.Connect("127.0.0.1", port));
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+}
+
+TEST(socket, calls_on_a_socket_never_created_say_it_is_no_socket) {
+    CSocket never_created;
+    EXPECT_EQ(winsock::listen(never_created.handle(), 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+
+    WSASetLastError(0);
+    EXPECT_FALSE(never_created.Connect("127.0.0.1", 1));
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+
+    WSASetLastError(0);
+    CSocket connected;
+    EXPECT_FALSE(never_created.Accept(connected));
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST(socket, accept_before_listen_fails_at_once) {
+    CSocket socket;
+    ASSERT_TRUE(socket.Create(0));
+    CSocket connected;
+    EXPECT_FALSE(socket.Accept(connected));
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+TEST(socket, cancel_from_another_thread_ends_a_blocked_accept) {
+    pump_hook_guard guard;
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(0));
+    ASSERT_EQ(winsock::listen(listener.handle(), 1), 0);
+
+    std::promise<void> waiting;
+    std::atomic<bool> told{false};
+    set_pump_hook([&] {
+        if (!told.exchange(true)) waiting.set_value();
+    });
+    std::thread canceller([&, started = waiting.get_future()]() mutable {
+        started.wait();
+        listener.CancelBlockingCall();
+    });
+    CSocket connected;
+    EXPECT_FALSE(listener.Accept(connected));
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    canceller.join();
+    EXPECT_EQ(connected.handle(), INVALID_SOCKET);
+}
+
+TEST(socket, a_token_requested_from_the_pump_ends_a_blocked_receive) {
+    pump_hook_guard guard;
+    loopback_pair pair;
+    cancel_token token;
+    cancel_scope scope(token);
+    int pumps = 0;
+    set_pump_hook([&] {
+        if (++pumps == 3) token.request();
+    });
+    char byte;
+    EXPECT_EQ(pair.server.Receive(&byte, 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_EQ(pumps, 3);
+}
+
+TEST(socket, data_that_has_arrived_is_taken_without_pumping) {
+    pump_hook_guard guard;
+    loopback_pair pair;
+    ASSERT_EQ(pair.client.Send("x", 1), 1);
+    pollfd arrived{pair.server.handle(), POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 10000), 1);
+
+    int pumps = 0;
+    set_pump_hook([&] { ++pumps; });
+    char byte = 0;
+    EXPECT_EQ(pair.server.Receive(&byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(pumps, 0);
+}
+
+TEST(socket, receive_gives_zero_after_an_orderly_close) {
+    loopback_pair pair;
+    pair.client.Close();
+    char byte;
+    EXPECT_EQ(pair.server.Receive(&byte, 1), 0);
+}
+
+TEST(socket, create_again_ends_a_cancel) {
+    pump_hook_guard guard;
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(0));
+    listener.CancelBlockingCall();
+    ASSERT_TRUE(listener.Create(0));
+    ASSERT_EQ(winsock::listen(listener.handle(), 1), 0);
+
+    // The connection arrives only once the accept is waiting.
+    CSocket client;
+    ASSERT_TRUE(client.Create(0));
+    bool connected_from_pump = false;
+    set_pump_hook([&] {
+        if (!connected_from_pump) {
+            connected_from_pump = true;
+            EXPECT_TRUE(client.Connect("127.0.0.1", local_port(listener)));
+        }
+    });
+    CSocket connected;
+    EXPECT_TRUE(listener.Accept(connected));
+    EXPECT_TRUE(connected_from_pump);
+}
+
+}  // namespace
