@@ -1,0 +1,65 @@
+#include "core/peer_number.h"
+
+#include "core/text.h"
+#include "platform/socket.h"
+#include "platform/winsock.h"
+
+namespace {
+
+using name_call = int (*)(SOCKET, winsock::socket_address&);
+
+bool look_up(name_call call, const CSocket& socket, socket_end& end) {
+    winsock::socket_address address;  // cleared, length 128
+    if (call(socket.handle(), address) == SOCKET_ERROR) return false;
+    std::string host;
+    const int result = winsock::getnameinfo(address, host);
+    if (result != 0) {
+        // The name service answers with the code itself; keep it as the last error, so that
+        // the callers' message tables see the reason whatever else ran in between.
+        WSASetLastError(result);
+        return false;
+    }
+    end.host = from_utf8(host);
+    end.port = winsock::port_of(address);
+    return true;
+}
+
+}  // namespace
+
+bool local_number(const CSocket& socket, socket_end& end) {
+    return look_up(winsock::getsockname, socket, end);
+}
+
+bool peer_address(const CSocket& socket, socket_end& end) {
+    return look_up(winsock::getpeername, socket, end);
+}
+
+std::u16string format_peer_number(const socket_end& end) {
+    std::u16string text = end.host;
+    text += u':';
+    for (char digit : std::to_string(end.port)) text += static_cast<char16_t>(digit);
+    return text;
+}
+
+typed_peer_number split_peer_number(std::u16string_view text) {
+    const std::size_t last_colon = text.rfind(u':');
+    const std::ptrdiff_t c =
+        last_colon == std::u16string_view::npos ? -1 : static_cast<std::ptrdiff_t>(last_colon);
+
+    typed_peer_number typed;
+    if (c > 0) typed.host = text.substr(0, static_cast<std::size_t>(c));
+
+    // Unsigned arithmetic wraps where a 32-bit int would overflow, with the same bits.
+    std::uint32_t port = 0;
+    for (std::size_t i = c >= 1 ? static_cast<std::size_t>(c) + 1 : 1; i < text.size(); ++i) {
+        const int added = (static_cast<int>(text[i]) - 48) % 10;  // truncated toward zero
+        port = port * 10u + static_cast<std::uint32_t>(added);
+    }
+    typed.port = static_cast<std::int32_t>(port);
+    return typed;
+}
+
+bool peer_matches(const socket_end& remote, const typed_peer_number& typed) {
+    return remote.host == typed.host &&
+           static_cast<std::int64_t>(remote.port) == static_cast<std::int64_t>(typed.port);
+}
