@@ -1,0 +1,11 @@
+#include "ui/about_dlg.h"
+
+#include "res/resource.h"
+
+CAboutDlg::CAboutDlg()
+    : CDialog(idd_about), about_text(u"Име: Halvik developers\nЕлектронна поща: няма") {}
+
+void CAboutDlg::DoDataExchange(CDataExchange& dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Text(dx, idc_about_text, about_text);
+}

@@ -1,0 +1,220 @@
+#include "ui/dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <stdexcept>
+
+#include "ui/controls.h"
+#include "ui/dialog_builder.h"
+#include "ui/message_box.h"
+#include "ui/window_menu.h"
+
+namespace {
+
+const dialog_template& template_or_throw(int id) {
+    const dialog_template* t = find_dialog_template(id);
+    if (!t) throw std::invalid_argument("no dialog template with this id");
+    return *t;
+}
+
+Qt::WindowFlags window_flags(const dialog_template& t) {
+    // A window with a taskbar button of its own is a top-level window; the others are dialogs.
+    Qt::WindowFlags flags = (t.ex_style & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (t.style & WS_CAPTION) flags |= Qt::WindowTitleHint;
+    if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (t.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    return flags;
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange& dx, int id, std::u16string& value) {
+    QWidget* control = dx.m_pDlgWnd->GetDlgItem(id);
+    if (!control) return;
+    if (dx.m_bSaveAndValidate)
+        value = GetWindowText(control).toStdU16String();
+    else
+        SetWindowText(control, QString::fromStdU16String(value));
+}
+
+QString GetWindowText(const QWidget* window) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(window)) return edit->text();
+    if (auto* label = qobject_cast<const QLabel*>(window)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(window)) return button->text();
+    return window->windowTitle();
+}
+
+void SetWindowText(QWidget* window, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(window)) {
+        edit->setText(text);
+        edit->setCursorPosition(0);  // show the start of a long text, as an edit does
+    } else if (auto* label = qobject_cast<QLabel*>(window)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(window)) {
+        button->setText(text);
+    } else {
+        window->setWindowTitle(text);
+    }
+}
+
+CDialog::CDialog(int template_id) : QDialog(nullptr), template_(&template_or_throw(template_id)) {
+    setWindowFlags(window_flags(*template_));
+    setWindowTitle(QString::fromUtf16(template_->caption));
+    // "MS Shell Dlg" 8 pt has no counterpart here: the dialogs use the system's default font.
+    setFont(QApplication::font());
+    const dialog_base_units base = base_units_of(font());
+    setFixedSize(MapDialogRect(QRect(0, 0, template_->cx, template_->cy), base).size());
+    controls_ = build_controls(*this, *template_);
+}
+
+CDialog::~CDialog() = default;
+
+int CDialog::DoModal() {
+    ended_ = false;
+    result_ = -1;
+    if (OnInitDialog()) focus_first_tab_stop();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (!ended_) {
+        // A loop of our own rather than QDialog::exec, which would end when the dialog is
+        // hidden: the main window hides itself while it runs another dialog.
+        QEventLoop loop;
+        modal_loop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        modal_loop_ = nullptr;
+    }
+    hide();
+    return result_;
+}
+
+void CDialog::EndDialog(int result) {
+    result_ = result;
+    ended_ = true;
+    if (modal_loop_)
+        modal_loop_->exit();
+    else
+        hide();
+}
+
+QWidget* CDialog::GetDlgItem(int id) const {
+    for (const auto& [control_id, control] : controls_) {
+        if (control_id == id) return control;
+    }
+    return nullptr;
+}
+
+bool CDialog::UpdateData(bool save_and_validate) {
+    CDataExchange dx{this, save_and_validate};
+    DoDataExchange(dx);
+    return true;
+}
+
+void CDialog::MessageBox(const QString& text, const QString& caption) {
+    show_message_box(this, caption, text);
+}
+
+CMenu* CDialog::GetSystemMenu(bool revert) {
+    if (revert) {
+        system_menu_.reset();
+        return nullptr;
+    }
+    if (!system_menu_) system_menu_ = std::make_unique<CMenu>(*this);
+    return system_menu_.get();
+}
+
+void CDialog::ShowWindow(show_command command) {
+    setVisible(command != SW_HIDE);
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(true)) EndDialog(QDialog::Accepted);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(QDialog::Rejected);
+}
+
+void CDialog::OnSysCommand(unsigned id, long /*param*/) {
+    switch (id & 0xFFF0) {
+        case SC_CLOSE:
+            close();
+            break;
+        case SC_MINIMIZE:
+            showMinimized();
+            break;
+        default:
+            break;
+    }
+}
+
+void CDialog::DoDataExchange(CDataExchange& /*dx*/) {}
+
+void CDialog::reject() {
+    OnCancel();
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (enter && plain && !has_default_button()) {
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDialog::contextMenuEvent(QContextMenuEvent* event) {
+    if (system_menu_)
+        system_menu_->popup(event->globalPos());
+    else
+        event->ignore();
+}
+
+void CDialog::bind_notification(int id, notification code, std::function<void()> handler) {
+    QWidget* control = GetDlgItem(id);
+    switch (code) {
+        case BN_CLICKED:
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                connect(button, &QAbstractButton::clicked, this, std::move(handler));
+            break;
+        case STN_CLICKED:
+            if (auto* label = qobject_cast<static_control*>(control))
+                connect(label, &static_control::clicked, this, std::move(handler));
+            break;
+        case EN_KILLFOCUS:
+            if (auto* edit = qobject_cast<edit_control*>(control))
+                connect(edit, &edit_control::kill_focus, this, std::move(handler));
+            break;
+    }
+}
+
+void CDialog::focus_first_tab_stop() {
+    for (const auto& [id, control] : controls_) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(this) &&
+            control->isEnabled()) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+bool CDialog::has_default_button() const {
+    for (const auto& [id, control] : controls_) {
+        auto* button = qobject_cast<QPushButton*>(control);
+        if (button && button->isDefault() && button->isVisible()) return true;
+    }
+    return false;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "res/dialog_template.h"
+#include "ui/dialog_units.h"
+
+class CDialog;
+class CMenu;
+class QEventLoop;
+
+// One UpdateData pass: DoDataExchange's DDX_Text calls move each bound member from its
+// control (save and validate) or to it.
+struct CDataExchange {
+    CDialog* m_pDlgWnd;
+    bool m_bSaveAndValidate;
+};
+
+void DDX_Text(CDataExchange& dx, int id, std::u16string& value);
+
+// The text of a control, or the caption of a window.
+QString GetWindowText(const QWidget* window);
+void SetWindowText(QWidget* window, const QString& text);
+
+// Notifications that a message map can bind.
+enum notification {
+    BN_CLICKED,    // a push button was pressed (mouse, space, Enter, access key)
+    STN_CLICKED,   // a static with SS_NOTIFY was clicked
+    EN_KILLFOCUS,  // an edit lost the keyboard focus
+};
+
+enum show_command { SW_HIDE = 0, SW_SHOW = 5 };
+
+// Window-menu commands of the platform's own.
+inline constexpr unsigned SC_MINIMIZE = 0xF020;
+inline constexpr unsigned SC_CLOSE = 0xF060;
+
+// A dialog made from one of the templates in res/: the controls are built when the object is
+// constructed, DoModal runs OnInitDialog and then a modal loop until EndDialog. Esc and the
+// close box run the virtual OnCancel; Enter presses the default button, or runs OnOK when the
+// dialog has none.
+class CDialog : public QDialog {
+  public:
+    explicit CDialog(int template_id);
+    ~CDialog() override;
+
+    int DoModal();
+    void EndDialog(int result);
+
+    // The control with this id, or null.
+    QWidget* GetDlgItem(int id) const;
+    bool UpdateData(bool save_and_validate = true);
+    // MB_OK: the caption, the text, an OK button, owned by this dialog.
+    void MessageBox(const QString& text, const QString& caption);
+    // The window menu (right click, or Alt+Space), made on first use.
+    CMenu* GetSystemMenu(bool revert);
+    void ShowWindow(show_command command);
+
+    virtual bool OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void OnSysCommand(unsigned id, long param);
+
+    const dialog_template& template_data() const { return *template_; }
+    // The controls in template order, statics included.
+    const std::vector<std::pair<int, QWidget*>>& controls() const { return controls_; }
+
+  protected:
+    virtual void DoDataExchange(CDataExchange& dx);
+
+    template <class D>
+    struct message_entry {
+        int id;
+        notification code;
+        void (D::*handler)();
+    };
+
+    // Binds every entry's notification to its handler; one call per dialog.
+    template <class D, std::size_t N>
+    void bind_message_map(const message_entry<D> (&map)[N]) {
+        D* self = static_cast<D*>(this);
+        for (const message_entry<D>& entry : map)
+            bind_notification(entry.id, entry.code,
+                              [self, handler = entry.handler] { (self->*handler)(); });
+    }
+
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void bind_notification(int id, notification code, std::function<void()> handler);
+    void focus_first_tab_stop();
+    bool has_default_button() const;
+
+    const dialog_template* template_;
+    std::vector<std::pair<int, QWidget*>> controls_;
+    std::unique_ptr<CMenu> system_menu_;
+    QEventLoop* modal_loop_ = nullptr;
+    bool ended_ = false;
+    int result_ = 0;
+};

@@ -1,0 +1,37 @@
+#include "ui/file_dialog.h"
+
+#include <QFileDialog>
+#include <QStringList>
+#include <utility>
+
+namespace {
+
+std::optional<QString> run_qt_file_dialog(file_dialog_kind kind) {
+    QFileDialog dialog(nullptr);
+    dialog.setAcceptMode(kind == file_dialog_kind::save ? QFileDialog::AcceptSave
+                                                        : QFileDialog::AcceptOpen);
+    // AnyFile for both: the open dialog takes the name of a file that does not exist, and
+    // opening it is left to the transfer, which reports it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+file_dialog_sink& current_sink() {
+    static file_dialog_sink sink = run_qt_file_dialog;
+    return sink;
+}
+
+}  // namespace
+
+file_dialog_sink set_file_dialog_sink(file_dialog_sink sink) {
+    if (!sink) sink = run_qt_file_dialog;
+    return std::exchange(current_sink(), std::move(sink));
+}
+
+std::optional<QString> choose_file(file_dialog_kind kind) {
+    return current_sink()(kind);
+}

@@ -1,0 +1,50 @@
+#include "ui/halvik_app.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include "platform/socket_init.h"
+#include "res/resource.h"
+#include "res/strings.h"
+#include "ui/halvik_dlg.h"
+#include "ui/message_box.h"
+#include "ui/start_value_setting.h"
+
+CHalvikApp::CHalvikApp(int& argc, char** argv) : CWinApp(argc, argv) {
+    // Lets a desktop match the windows with halvik.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("halvik"));
+}
+
+bool CHalvikApp::InitInstance() {
+    // COM and the common controls need no start-up here; the help command (ID_HELP) has no
+    // help to show.
+    CWinApp::InitInstance();
+
+    if (!AfxSocketInit()) {
+        const std::u16string_view text = load_string(ids_sockets_failed);
+        AfxMessageBox(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        start_failed_ = true;
+        return false;
+    }
+
+    SetRegistryKey(QStringLiteral("Local AppWizard-Generated Applications"));
+
+    // A transfer must never run with a start value the user did not mean.
+    if (apply_start_value_setting() == start_value_setting::invalid) {
+        show_message_box(nullptr, QStringLiteral("грешка"),
+                         QStringLiteral("началната стойност на ключовия поток в настройките е "
+                                        "невалидна"));
+        start_failed_ = true;
+        return false;
+    }
+
+    CHalvikDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+int CHalvikApp::ExitInstance() {
+    return start_failed_ ? 1 : CWinApp::ExitInstance();
+}

@@ -1,0 +1,89 @@
+#include "ui/halvik_dlg.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "res/icon.h"
+#include "res/resource.h"
+#include "res/strings.h"
+#include "ui/about_dlg.h"
+#include "ui/icon_position.h"
+#include "ui/receive_file.h"
+#include "ui/send_file.h"
+#include "ui/window_menu.h"
+
+namespace {
+
+constexpr int icon_extent = 32;  // SM_CXICON, SM_CYICON
+
+}  // namespace
+
+CHalvikDlg::CHalvikDlg() : CDialog(idd_main), icon(load_application_icon()) {
+    setObjectName(QStringLiteral("CHalvikDlg"));
+    message_map();
+}
+
+void CHalvikDlg::message_map() {
+    static const message_entry<CHalvikDlg> map[] = {
+        {idc_send, BN_CLICKED, &CHalvikDlg::OnSendFile},
+        {idc_receive, BN_CLICKED, &CHalvikDlg::OnReceiveFile},
+    };
+    bind_message_map(map);
+    // OnQueryDragIcon has no counterpart: a window manager drags no icon of the program's.
+}
+
+bool CHalvikDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    if (CMenu* menu = GetSystemMenu(false)) {
+        const std::u16string_view about = load_string(ids_about_item);
+        if (!about.empty()) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(
+                MF_STRING, idm_about,
+                QString::fromUtf16(about.data(), static_cast<qsizetype>(about.size())));
+        }
+    }
+
+    // One icon with all its sizes serves as both the big and the small window icon.
+    setWindowIcon(icon);
+
+    SetWindowText(GetDlgItem(idc_send), QStringLiteral("изпрати файл"));
+    SetWindowText(GetDlgItem(idc_receive), QStringLiteral("приеми файл"));
+    return true;
+}
+
+template <class D>
+void CHalvikDlg::run_hidden() {
+    D dialog;
+    ShowWindow(SW_HIDE);
+    dialog.DoModal();
+    ShowWindow(SW_SHOW);
+}
+
+void CHalvikDlg::OnSysCommand(unsigned id, long param) {
+    if ((id & 0xFFF0) == idm_about)
+        run_hidden<CAboutDlg>();
+    else
+        CDialog::OnSysCommand(id, param);
+}
+
+void CHalvikDlg::OnSendFile() {
+    run_hidden<send_file>();
+}
+
+void CHalvikDlg::OnReceiveFile() {
+    run_hidden<receive_file>();
+}
+
+void CHalvikDlg::paintEvent(QPaintEvent* event) {
+    if (!isMinimized()) {
+        CDialog::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());  // WM_ICONERASEBKGND
+    painter.drawPixmap(centred_icon_offset(width(), icon_extent),
+                       centred_icon_offset(height(), icon_extent),
+                       icon.pixmap(icon_extent, icon_extent));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "platform/cancel_scope.h"
+#include "sessions/transfer_view.h"
+#include "ui/dialog.h"
+#include "ui/file_dialog.h"
+#include "ui/socket_messages.h"
+
+class CSocket;
+class QProgressBar;
+
+// What receive_file and send_file have in common: the start-up with its socket, the
+// click-to-edit pairs, the file choice, renew_socket, Cancel, and the frame around one run of
+// OK. The members themselves are declared by each of the two, in its own order; this class
+// reaches them through references.
+class transfer_dialog : public CDialog, public transfer_view {
+  public:
+    bool OnInitDialog() override;
+    // Frees the socket and ends the dialog. While OK's run is still going, it asks the run to
+    // stop and closes the dialog once the run has returned.
+    void OnCancel() override;
+
+    // The handlers of the message maps.
+    void on_ok();
+    void pick_file();
+    void open_number_edit();
+    void close_number_edit();
+    void open_own_number();
+    void close_own_number();
+
+    // transfer_view
+    void enable_control(int id, bool enable) override;
+    void show_control(int id, bool show) override;
+    void update_data(bool save_and_validate) override;
+    void message_box(const std::u16string& text) override;
+    progress_bar& progress() override;
+    void renew_socket() override;
+    std::u16string& file_name() override { return members_.file_name; }
+    std::u16string& peer_number() override { return members_.peer_number; }
+    std::u16string& peer_number_label() override { return members_.peer_label; }
+    CSocket* socket() override { return members_.socket; }
+
+    // True from the press of OK until its run has returned.
+    bool running() const { return running_; }
+
+  protected:
+    struct layout {
+        int template_id;
+        int peer_edit;   // 1004 or 1029
+        int peer_label;  // 1026 or 1030
+        file_dialog_kind file_dialog;
+    };
+    struct member_refs {
+        std::u16string& file_name;
+        std::u16string& peer_number;
+        std::u16string& peer_label;
+        std::u16string& own_number;
+        std::u16string& own_label;
+        CSocket*& socket;
+    };
+
+    // The members are bound here before they are constructed, and used only afterwards.
+    transfer_dialog(const layout& layout, member_refs members);
+    ~transfer_dialog() override;
+
+    // run_receive or run_send.
+    virtual void run_transfer() = 0;
+
+  private:
+    class progress_adapter;
+
+    // The own number of the socket into own_number and own_label and the controls, or the
+    // lookup's message and "грешка"; false in that case.
+    bool show_own_number();
+    void show_socket_error(std::span<const error_text> texts, int code, const QString& caption);
+
+    layout layout_;
+    member_refs members_;
+    std::unique_ptr<progress_adapter> progress_;
+    cancel_token cancel_;
+    bool running_ = false;
+    bool close_after_run_ = false;
+};

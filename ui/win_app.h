@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QApplication;
+class CDialog;
+
+// The application object: owns the QApplication, which has to exist before any window.
+class CWinApp {
+  public:
+    CWinApp(int& argc, char** argv);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // True to enter the message loop; the program's own returns false and runs its main
+    // window modally inside.
+    virtual bool InitInstance();
+    // The program's exit code.
+    virtual int ExitInstance();
+
+    // The key under which the settings live: here the organisation name of QSettings.
+    void SetRegistryKey(const QString& key);
+
+    CDialog* m_pMainWnd = nullptr;
+
+  private:
+    std::unique_ptr<QApplication> application_;
+};
