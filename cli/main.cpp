@@ -14,6 +14,7 @@
 #include "cli/help_text.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
+#include "cli/socket_messages.h"
 #include "cli/start_value_setting.h"
 #include "cli/terminal_view.h"
 #include "core/text.h"
@@ -116,14 +117,14 @@ int run(const cli_options& options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     cli_result result = result_from_messages(view.messages());
-    if (result == cli_result::success) {
-        // A failure whose code the dialog has no text for shows nothing there.
-        std::error_code error;
-        const bool failed = receiving ? !std::filesystem::exists(path, error)
-                                      : !view.socket_renewed() || !view.progress_reported();
-        if (failed) result = cli_result::network;
+    if (interrupt_signal() != 0) {
+        result = cli_result::abandoned;
+    } else if (result == cli_result::success && !view.progress_reported()) {
+        // Every successful run puts the bar back to 0 at its end; a run that failed before
+        // the stream with a code the dialog has no text for says nothing there.
+        result = cli_result::network;
+        if (const int code = WSAGetLastError()) view.message_box(socket_error_fallback(code));
     }
-    if (interrupt_signal() != 0) result = cli_result::abandoned;
 
     if (receiving && result == cli_result::success) {
         std::error_code error;

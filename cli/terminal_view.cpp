@@ -18,9 +18,12 @@ bool terminal_view::create_socket(unsigned port) {
     socket_ = std::make_unique<CSocket>();
     if (socket_->Create(port)) return true;
     const int code = WSAGetLastError();
-    const std::u16string text = socket_creation_message(code);
-    // The dialog stays open, silent, on a code it has no text for; a program that is about
-    // to end must say why.
+    std::u16string text = socket_creation_message(code);
+    // The dialogs never ask for a port, so their table has no text for one in use; and
+    // where they stay open, silent, on a code they have no text for, a program that is
+    // about to end must say why.
+    if (text.empty() && code == WSAEADDRINUSE && port != 0)
+        text = u"портът " + from_utf8(std::to_string(port)) + u" вече се използва";
     message_box(text.empty() ? socket_error_fallback(code) : text);
     socket_.reset();
     return false;

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "core/keystream.h"
+#include "core/peer_number.h"
+#include "core/text.h"
+#include "platform/archive.h"
+#include "platform/socket.h"
+#include "platform/socket_file.h"
+#include "platform/winsock.h"
+#include "tests/cli/cli_support.h"
+
+namespace {
+
+TEST(cli_exit, missing_file_to_send_is_a_local_file_problem) {
+    temp_folder folder;
+    child_process sender({cli_binary(), "send", (folder / "absent").string(), "--to",
+                          own_host() + ":" + std::to_string(free_port())},
+                         folder.environment());
+    EXPECT_EQ(sender.wait(), 3);
+    EXPECT_EQ(sender.err(), "грешка при отварянето на файла\n");
+}
+
+TEST(cli_exit, target_in_a_missing_folder_is_a_local_file_problem) {
+    temp_folder folder;
+    child_process receiver({cli_binary(), "receive", (folder / "absent" / "target").string(),
+                            "--from", own_host() + ":1"},
+                           folder.environment());
+    EXPECT_EQ(receiver.wait(), 3);
+    EXPECT_EQ(receiver.err(), "грешка при отварянето на файла\n");
+}
+
+TEST(cli_exit, refused_connection_is_a_network_problem) {
+    temp_folder folder;
+    write_bytes(folder / "source", pattern_bytes(100, 1));
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--to",
+                          "127.0.0.1:" + std::to_string(free_port())},
+                         folder.environment());
+    EXPECT_EQ(sender.wait(), 4);
+    EXPECT_EQ(sender.err(), "опитът за свързване беше отхвърлен\n");
+}
+
+TEST(cli_exit, own_port_in_use_is_a_network_problem) {
+    temp_folder folder;
+    CSocket holder;
+    ASSERT_TRUE(holder.Create(0));
+    socket_end end;
+    ASSERT_TRUE(local_number(holder, end));
+    ASSERT_EQ(winsock::listen(holder.handle(), 1), 0);
+    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
+                            std::to_string(end.port), "--from", "x:1"},
+                           folder.environment());
+    EXPECT_EQ(receiver.wait(), 4);
+    EXPECT_NE(receiver.err().find(std::to_string(end.port)), std::string::npos) << receiver.err();
+    EXPECT_FALSE(std::filesystem::exists(folder / "target"));
+}
+
+TEST(cli_exit, end_of_input_before_a_number_is_bad_usage) {
+    temp_folder folder;
+    child_process receiver({cli_binary(), "receive", (folder / "target").string()},
+                           folder.environment());
+    receiver.close_stdin();
+    EXPECT_EQ(receiver.wait(), 2);
+    EXPECT_NE(receiver.err().find("не е въведен номер на изпращач"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder / "target"));
+}
+
+// A scripted sender that sends the size header of a 10000-byte file, one whole chunk and a
+// part of the next, then closes.
+TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
+    temp_folder folder;
+    const auto inbox = folder / "inbox";
+    std::filesystem::create_directory(inbox);
+    CSocket sender;
+    ASSERT_TRUE(sender.Create(0));
+    socket_end sender_end;
+    ASSERT_TRUE(local_number(sender, sender_end));
+
+    child_process receiver({cli_binary(), "receive", (inbox / "target").string(), "--from",
+                            to_utf8(format_peer_number(sender_end)), "--verbose"},
+                           folder.environment());
+    const auto receiver_line = receiver.stdout_line("твоят номер: ");
+    ASSERT_TRUE(receiver_line);
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    const typed_peer_number receiver_number =
+        split_peer_number(from_utf8(number_of(*receiver_line)));
+    ASSERT_TRUE(
+        sender.Connect(to_utf8(receiver_number.host), static_cast<unsigned>(receiver_number.port)));
+    {
+        CSocketFile file(&sender);
+        CArchive load(&file, CArchive::load), store(&file, CArchive::store);
+        keystream_state keystream;
+        keystream_seed(keystream);
+        const std::uint64_t size = 10000;
+        unsigned char mask[8], header[8], ack = 0;
+        for (auto& k : mask) k = keystream_byte(keystream);
+        for (int i = 0; i < 8; ++i)
+            header[i] = static_cast<unsigned char>((size >> (8 * i)) ^ mask[7 - i]);
+        store.Write(header, 8);
+        store.Flush();
+        ASSERT_EQ(load.Read(&ack, 1), 1u);
+        const bytes chunk = pattern_bytes(4096 + 100, 9);
+        store.Write(chunk.data(), 4096);
+        store.Flush();
+        ASSERT_EQ(load.Read(&ack, 1), 1u);
+        // The receiver has written the first chunk by the time its next read waits; the
+        // cut-off second one must take the first with it.
+        store.Write(chunk.data() + 4096, 100);
+        store.Flush();
+        store.Close();
+        load.Close();
+    }
+    sender.Close();
+
+    EXPECT_EQ(receiver.wait(), 4);
+    EXPECT_EQ(receiver.err(), "чакам връзка от изпращача " +
+                                  to_utf8(format_peer_number(sender_end)) +
+                                  "\nгрешка в комуникацията\n");
+    EXPECT_TRUE(std::filesystem::is_empty(inbox));
+}
+
+TEST(cli_exit, ctrl_c_while_waiting_abandons_and_leaves_nothing) {
+    temp_folder folder;
+    const auto inbox = folder / "inbox";
+    std::filesystem::create_directory(inbox);
+    write_bytes(inbox / "target", pattern_bytes(300, 2));  // what was there stays
+    child_process receiver({cli_binary(), "receive", (inbox / "target").string(), "--from",
+                            own_host() + ":1", "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача")) << receiver.err();
+    receiver.send_signal(SIGINT);
+    EXPECT_EQ(receiver.wait(), 130);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(read_bytes(inbox / "target"), pattern_bytes(300, 2));
+    // The abandoned wait is no failure to report.
+    EXPECT_EQ(receiver.err().find("грешка"), std::string::npos) << receiver.err();
+}
+
+TEST(cli_exit, ctrl_c_at_the_prompt_ends_before_anything_is_created) {
+    temp_folder folder;
+    child_process receiver({cli_binary(), "receive", (folder / "target").string()},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stdout_shows("номер на изпращач: "));
+    receiver.send_signal(SIGINT);
+    EXPECT_EQ(receiver.wait(), 130);
+    EXPECT_FALSE(std::filesystem::exists(folder / "target"));
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/keystream.h"
+#include "core/peer_number.h"
+#include "core/text.h"
+#include "core/transfer_stream.h"
+#include "platform/archive.h"
+#include "platform/file.h"
+#include "platform/socket.h"
+#include "platform/socket_file.h"
+#include "tests/cli/cli_support.h"
+
+namespace {
+
+const std::string organisation = "Local AppWizard-Generated Applications";
+// Not the built-in value: the pi digits turned round.
+const std::string valid_value = "13198A2E03707344A4093822299F31D0082EFA98EC4E6C89243F6A8885A308D3";
+const std::string invalid_message =
+    "началната стойност на ключовия поток в настройките е невалидна\n";
+
+void put(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string section(const std::string& value) {
+    return "[keystream]\nstart_value=" + value + "\n";
+}
+
+struct setting_case {
+    const char* name;
+    // (folder: "user" or "system", file: "app" or "org", content)
+    std::vector<std::array<std::string, 3>> files;
+    bool refused;
+};
+
+class cli_start_value : public ::testing::TestWithParam<setting_case> {};
+
+// Sending a file that does not exist shows which way the setting went: refused before
+// anything (2), or taken and the run reached the file (3).
+TEST_P(cli_start_value, is_read_from_the_desktop_program_settings) {
+    temp_folder folder;
+    for (const auto& [where, which, content] : GetParam().files) {
+        const auto base = where == "user" ? folder.config_home() : folder / "system-config";
+        put(which == "app" ? base / organisation / "halvik.conf" : base / (organisation + ".conf"),
+            content);
+    }
+    child_process sender(
+        {cli_binary(), "send", (folder / "absent").string(), "--to", own_host() + ":1"},
+        folder.environment());
+    if (GetParam().refused) {
+        EXPECT_EQ(sender.wait(), 2);
+        EXPECT_EQ(sender.err(), invalid_message);
+        EXPECT_EQ(sender.out(), "");  // refused before any socket
+    } else {
+        EXPECT_EQ(sender.wait(), 3);
+        EXPECT_EQ(sender.err(), "грешка при отварянето на файла\n");
+    }
+}
+
+using files = std::vector<std::array<std::string, 3>>;
+
+INSTANTIATE_TEST_SUITE_P(
+    settings, cli_start_value,
+    ::testing::Values(
+        setting_case{"none", {}, false},
+        setting_case{"valid", files{{"user", "app", section(valid_value)}}, false},
+        setting_case{
+            "lower_case_quoted_with_comment",
+            files{{"user", "app",
+                   "[keystream]\n start_value = \"1" + std::string(63, 'a') + "\" ; mine\n"}},
+            false},
+        setting_case{"empty", files{{"user", "app", section("")}}, true},
+        setting_case{"not_hex", files{{"user", "app", section(std::string(64, 'g'))}}, true},
+        setting_case{"short", files{{"user", "app", section(std::string(63, '1'))}}, true},
+        setting_case{"position_255", files{{"user", "app", section("8" + std::string(63, '1'))}},
+                     true},
+        setting_case{"degenerate", files{{"user", "app", section(std::string(64, '0'))}}, true},
+        setting_case{"a_list", files{{"user", "app", section("1,2")}}, true},
+        setting_case{"other_section", files{{"user", "app", "[other]\nstart_value=x\n"}}, false},
+        setting_case{"other_case", files{{"user", "app", "[Keystream]\nstart_value=x\n"}}, false},
+        setting_case{"last_entry_wins", files{{"user", "app", section("x") + section(valid_value)}},
+                     false},
+        setting_case{"organisation_file", files{{"user", "org", section("x")}}, true},
+        setting_case{"system_file", files{{"system", "app", section("x")}}, true},
+        setting_case{"user_before_system",
+                     files{{"user", "app", section(valid_value)}, {"system", "app", section("x")}},
+                     false},
+        setting_case{"per_key_fallback",
+                     files{{"user", "app", "[other]\nx=1\n"}, {"user", "org", section("x")}},
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The value really is the one in force: a sender in this process that scrambles with it is
+// understood by the program, which read it from its settings.
+TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
+    temp_folder folder;
+    put(folder.config_home() / organisation / "halvik.conf", section(valid_value));
+    const bytes content = pattern_bytes(9000, 5);
+    write_bytes(folder / "source", content);
+
+    CSocket sender;
+    ASSERT_TRUE(sender.Create(0));
+    socket_end sender_end;
+    ASSERT_TRUE(local_number(sender, sender_end));
+    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--from",
+                            to_utf8(format_peer_number(sender_end)), "--verbose"},
+                           folder.environment());
+    const auto receiver_line = receiver.stdout_line("твоят номер: ");
+    ASSERT_TRUE(receiver_line);
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
+    ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
+
+    const keystream_words before = start_value_in_force();
+    put_start_value_in_force(*parse_start_value(valid_value).value);
+    send_outcome outcome;
+    {
+        struct : progress_bar {
+            void set_pos(int) override {}
+        } bar;
+        CFile file;
+        ASSERT_TRUE(file.Open((folder / "source").string(), CFile::modeRead));
+        CSocketFile socket_file(&sender);
+        CArchive load(&socket_file, CArchive::load), store(&socket_file, CArchive::store);
+        keystream_state keystream;
+        keystream_seed(keystream);
+        outcome = send_stream(file, load, store, keystream, bar);
+        load.Close();
+        store.Close();
+    }
+    put_start_value_in_force(before);
+    sender.Close();
+
+    EXPECT_EQ(outcome, send_outcome::done);
+    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    EXPECT_EQ(read_bytes(folder / "target"), content);
+}
+
+}  // namespace

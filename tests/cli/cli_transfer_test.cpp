@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_support.h"
+
+namespace {
+
+class cli_to_cli : public ::testing::TestWithParam<std::size_t> {};
+
+// Both numbers are known in advance, so neither side asks anything: a script's use.
+TEST_P(cli_to_cli, carries_a_file_with_ports_given_and_no_prompt) {
+    temp_folder folder;
+    const bytes content = pattern_bytes(GetParam(), 7);
+    write_bytes(folder / "source", content);
+    const std::string host = own_host();
+    const std::string receiver_port = std::to_string(free_port());
+    const std::string sender_port = std::to_string(free_port());
+
+    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
+                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача " + host + ":" + sender_port))
+        << receiver.err();
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
+                          "--to", host + ":" + receiver_port},
+                         folder.environment());
+
+    EXPECT_EQ(sender.wait(), 0) << sender.err();
+    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    EXPECT_EQ(read_bytes(folder / "target"), content);
+    EXPECT_EQ(sender.out(), "твоят номер: " + host + ":" + sender_port + "\n");
+    EXPECT_EQ(receiver.out(), "твоят номер: " + host + ":" + receiver_port + "\n");
+    // Success is silent; only the verbose receiver said something.
+    EXPECT_EQ(sender.err(), "");
+    EXPECT_NE(receiver.err().find(std::to_string(GetParam()) + " байта"), std::string::npos)
+        << receiver.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, cli_to_cli,
+                         ::testing::Values(std::size_t{0}, std::size_t{4097},
+                                           std::size_t{3 * 1024 * 1024 + 123}));
+
+// A person at each end: each program shows its number and asks for the other's.
+TEST(cli_prompts, each_side_asks_for_the_other_number_on_standard_input) {
+    temp_folder folder;
+    const bytes content = pattern_bytes(10000, 3);
+    write_bytes(folder / "source", content);
+
+    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--verbose"},
+                           folder.environment());
+    child_process sender({cli_binary(), "send", (folder / "source").string()},
+                         folder.environment());
+    const auto receiver_number = receiver.stdout_line("твоят номер: ");
+    const auto sender_number = sender.stdout_line("твоят номер: ");
+    ASSERT_TRUE(receiver_number && sender_number);
+    ASSERT_TRUE(receiver.stdout_shows("номер на изпращач: "));
+    ASSERT_TRUE(sender.stdout_shows("номер на получател: "));
+
+    receiver.write_stdin("  " + number_of(*sender_number) + " \n");
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача " + number_of(*sender_number)))
+        << receiver.err();
+    sender.write_stdin(number_of(*receiver_number) + "\n");
+
+    EXPECT_EQ(sender.wait(), 0) << sender.err();
+    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    EXPECT_EQ(read_bytes(folder / "target"), content);
+}
+
+// The receiver takes only the typed sender: another program connecting first is turned
+// away without a word, and the right one still gets through.
+TEST(cli_prompts, receiver_turns_away_a_sender_from_another_number) {
+    temp_folder folder;
+    const bytes content = pattern_bytes(5000, 4);
+    write_bytes(folder / "source", content);
+    const std::string host = own_host();
+    const std::string receiver_port = std::to_string(free_port());
+    const std::string sender_port = std::to_string(free_port());
+
+    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
+                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача")) << receiver.err();
+    child_process stranger(
+        {cli_binary(), "send", (folder / "source").string(), "--to", host + ":" + receiver_port},
+        folder.environment());
+    EXPECT_EQ(stranger.wait(), 4);
+    EXPECT_NE(stranger.err().find("грешка в комуникацията"), std::string::npos) << stranger.err();
+
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
+                          "--to", host + ":" + receiver_port},
+                         folder.environment());
+    EXPECT_EQ(sender.wait(), 0) << sender.err();
+    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    EXPECT_EQ(read_bytes(folder / "target"), content);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_support.h"
+
+namespace {
+
+struct usage_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* error;  // part of what standard error must say
+};
+
+class cli_bad_usage : public ::testing::TestWithParam<usage_case> {};
+
+TEST_P(cli_bad_usage, exits_2_with_the_reason_and_opens_no_socket) {
+    temp_folder folder;
+    std::vector<std::string> argv{cli_binary()};
+    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    child_process cli(argv, folder.environment());
+    EXPECT_EQ(cli.wait(), 2);
+    EXPECT_NE(cli.err().find(GetParam().error), std::string::npos) << cli.err();
+    EXPECT_NE(cli.err().find("halvik-cli --help"), std::string::npos) << cli.err();
+    // Nothing was set up: no own number was shown.
+    EXPECT_EQ(cli.out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    command_lines, cli_bad_usage,
+    ::testing::Values(
+        usage_case{"no_command", {}, "липсва команда"},
+        usage_case{"unknown_command", {"fetch", "f"}, "непозната команда fetch"},
+        usage_case{"no_file", {"receive"}, "липсва файл"},
+        usage_case{"empty_file", {"send", ""}, "трябва да избереш файл"},
+        usage_case{"extra_argument", {"send", "a", "b"}, "излишен аргумент b"},
+        usage_case{"unknown_option", {"send", "f", "--bogus"}, "непозната опция --bogus"},
+        usage_case{"option_without_value", {"send", "f", "--to"}, "опцията --to иска стойност"},
+        usage_case{"to_when_receiving", {"receive", "f", "--to", "h:1"}, "--to е за send"},
+        usage_case{"from_when_sending", {"send", "f", "--from", "h:1"}, "--from е за receive"},
+        usage_case{"port_too_big", {"send", "f", "--port", "65536"}, "--port иска число"},
+        usage_case{"port_not_a_number", {"send", "f", "--port", "12x"}, "--port иска число"},
+        usage_case{"port_negative", {"send", "f", "--port=-1"}, "--port иска число"},
+        usage_case{"flag_with_value", {"send", "f", "--verbose=yes"}, "не приема стойност"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(cli_help, tells_usage_options_and_every_exit_status) {
+    child_process cli({cli_binary(), "--help"});
+    EXPECT_EQ(cli.wait(), 0);
+    for (const char* part : {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to",
+                             "--port", "--verbose", "--version", "твоят номер:", "start_value",
+                             "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+        EXPECT_NE(cli.out().find(part), std::string::npos) << part;
+    EXPECT_EQ(cli.err(), "");
+}
+
+TEST(cli_help, wins_over_a_bad_rest_of_the_line) {
+    child_process cli({cli_binary(), "send", "--help"});
+    EXPECT_EQ(cli.wait(), 0);
+    EXPECT_NE(cli.out().find("употреба"), std::string::npos);
+}
+
+TEST(cli_version, is_the_program_version) {
+    child_process cli({cli_binary(), "--version"});
+    EXPECT_EQ(cli.wait(), 0);
+    EXPECT_EQ(cli.out(), "halvik-cli 1.0.0.1\n");
+}
+
+}  // namespace
