@@ -1,0 +1,57 @@
+#include "tests/sessions/recording_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "platform/winsock.h"
+#include "tests/sessions/loopback.h"
+
+recording_view::recording_view(std::u16string file_name, std::u16string peer_number)
+    : file_name_(std::move(file_name)),
+      peer_number_(std::move(peer_number)),
+      socket_(std::make_unique<CSocket>()) {
+    EXPECT_TRUE(socket_->Create(0));
+}
+
+void recording_view::enable_control(int id, bool enable) {
+    events.push_back("enable " + std::to_string(id) + (enable ? " 1" : " 0"));
+}
+
+void recording_view::show_control(int id, bool show) {
+    events.push_back("show " + std::to_string(id) + (show ? " 1" : " 0"));
+}
+
+void recording_view::update_data(bool save_and_validate) {
+    events.push_back(save_and_validate ? "update 1" : "update 0");
+}
+
+void recording_view::message_box(const std::u16string& text) {
+    messages.push_back(to_utf8(text));
+    events.push_back("message " + messages.back());
+}
+
+void recording_view::renew_socket() {
+    ++renewals;
+    events.push_back("renew");
+    socket_ = std::make_unique<CSocket>();
+    EXPECT_TRUE(socket_->Create(0));
+}
+
+void recording_view::recording_bar::set_pos(int position) {
+    view_.positions.push_back(position);
+    view_.events.push_back("pos " + std::to_string(position));
+}
+
+unsigned recording_view::own_port() const {
+    return local_port(*socket_);
+}
+
+std::u16string recording_view::own_number() const {
+    return loopback_number(own_port());
+}
+
+std::size_t position_of(const std::vector<std::string>& events, const std::string& event) {
+    return static_cast<std::size_t>(std::ranges::find(events, event) - events.begin());
+}

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "platform/cancel_scope.h"
+#include "sessions/send_session.h"
+#include "tests/sessions/session_fixture.h"
+
+namespace {
+
+constexpr int edit = 1029;
+constexpr int label = 1030;
+
+class sending : public session_test {
+  protected:
+    void SetUp() override {
+        session_test::SetUp();
+        write_bytes(folder.path() / "source", content);
+    }
+
+    // A receiver scripted on a thread of its own; listening before the run connects.
+    template <typename Script>
+    void script_receiver(Script script) {
+        receiver.listen();
+        receiver_thread = std::thread([this, script] {
+            ASSERT_TRUE(receiver.accept());
+            script(receiver);
+        });
+    }
+    void TearDown() override {
+        if (receiver_thread.joinable()) receiver_thread.join();
+    }
+
+    recording_view view_to_receiver() {
+        return recording_view(folder.file("source"), dotted_loopback_number(receiver.port()));
+    }
+
+    const std::vector<unsigned char> content = pattern_bytes(10000, 3);
+    raw_peer receiver;
+    std::thread receiver_thread;
+};
+
+class send_without_file : public sending, public testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(send_without_file, says_so_and_keeps_the_own_number) {
+    recording_view view(GetParam(), u"pc7:512");
+    const unsigned own_port = view.own_port();
+
+    run_send(view);
+
+    auto expected = begin_events(edit, label);
+    for (const auto& event : end_events(label)) expected.push_back(event);
+    expected.push_back("message трябва да избереш файл");
+    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(view.peer_number_label(), u"pc7:512");
+    EXPECT_EQ(view.own_port(), own_port);
+}
+
+INSTANTIATE_TEST_SUITE_P(placeholder_or_empty, send_without_file, testing::Values(u"отвори", u""));
+
+TEST_F(sending, a_missing_file_cannot_be_opened_and_the_own_number_stays) {
+    recording_view view(folder.file("missing"), u"pc7:512");
+    const unsigned own_port = view.own_port();
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при отварянето на файла"});
+    EXPECT_EQ(view.renewals, 0);
+    EXPECT_EQ(view.own_port(), own_port);
+    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+}
+
+TEST_F(sending, a_refused_connect_is_reported_before_the_new_own_number) {
+    raw_peer not_listening;
+    recording_view view(folder.file("source"), dotted_loopback_number(not_listening.port()));
+    const unsigned own_port = view.own_port();
+
+    run_send(view);
+
+    const std::string message = "message опитът за свързване беше отхвърлен";
+    EXPECT_EQ(view.messages, std::vector<std::string>{"опитът за свързване беше отхвърлен"});
+    EXPECT_LT(position_of(view.events, message), position_of(view.events, "renew"));
+    EXPECT_NE(view.own_port(), own_port);
+    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 0));
+}
+
+TEST_F(sending, an_unresolvable_host_is_a_wrong_host_address) {
+    // Only where no name server can be asked.
+    if (!network_isolated()) GTEST_SKIP() << "needs a network namespace of its own (unshare -n)";
+    recording_view view(folder.file("source"), u"no-such-host.invalid:80");
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешен стопански адрес"});
+    EXPECT_EQ(view.renewals, 1);
+}
+
+class send_without_socket : public sending, public testing::WithParamInterface<bool> {};
+
+TEST_P(send_without_socket, connect_fails_as_on_no_socket) {
+    recording_view view(folder.file("source"), u"127.0.0.1:1");
+    if (GetParam()) {
+        view.drop_socket();
+    } else {
+        view.kill_socket();
+    }
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"описанието не е гнездо"});
+    EXPECT_EQ(view.renewals, 1);
+    EXPECT_NE(view.socket(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(null_or_dead, send_without_socket, testing::Bool());
+
+TEST_F(sending, a_receiver_that_closes_before_the_header_ack_leaves_the_bar_alone) {
+    script_receiver([](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        peer.close();
+    });
+    recording_view view = view_to_receiver();
+    const unsigned own_port = view.own_port();
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка в комуникацията"});
+    EXPECT_TRUE(view.positions.empty());
+    EXPECT_NE(view.own_port(), own_port);
+    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+}
+
+TEST_F(sending, a_receiver_that_closes_during_a_chunk_ack_puts_the_bar_back_first) {
+    script_receiver([](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        peer.send({1});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.send({0x55});  // any byte is an ack
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.close();
+    });
+    recording_view view = view_to_receiver();
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка в комуникацията"});
+    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
+    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+}
+
+TEST_F(sending, a_file_that_ends_before_its_length_cannot_be_read) {
+    const auto source = folder.path() / "source";
+    script_receiver([source](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        std::filesystem::resize_file(source, 5000);
+        peer.send({1});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.send({1});
+        EXPECT_TRUE(peer.closed_by_other_side());
+    });
+    recording_view view = view_to_receiver();
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при четенето на данни от файла"});
+    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
+    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+}
+
+TEST_F(sending, a_file_that_fails_to_read_ends_as_one_that_cannot_be_read) {
+    // A folder opens for reading but every read of it fails.
+    std::filesystem::create_directory(folder.path() / "inner");
+    struct stat status {};
+    ASSERT_EQ(stat((folder.path() / "inner").c_str(), &status), 0);
+    if (status.st_size == 0) GTEST_SKIP() << "this file system gives folders no length";
+    script_receiver([](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        peer.send({1});
+        EXPECT_TRUE(peer.closed_by_other_side());
+    });
+    recording_view view(folder.file("inner"), dotted_loopback_number(receiver.port()));
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при четенето на данни от файла"});
+    EXPECT_EQ(view.renewals, 1);
+}
+
+TEST_F(sending, a_reset_connection_ends_as_a_communication_error) {
+    script_receiver([](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        peer.send({1});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.reset();
+    });
+    recording_view view = view_to_receiver();
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка в комуникацията"});
+    EXPECT_EQ(view.renewals, 1);
+}
+
+TEST_F(sending, cancel_during_a_transfer_shows_nothing_and_leaks_nothing) {
+    cancel_token cancel;
+    recording_view view = view_to_receiver();
+    const std::size_t descriptors = open_descriptors();
+    script_receiver([&cancel](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        peer.send({1});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.send({1});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        cancel.request();
+        EXPECT_TRUE(peer.closed_by_other_side());
+        peer.close();
+    });
+
+    {
+        cancel_scope scope(cancel);
+        run_send(view);
+    }
+    receiver_thread.join();
+
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
+    EXPECT_EQ(view.renewals, 1);
+    EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+}  // namespace

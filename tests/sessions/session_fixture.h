@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/sessions/loopback.h"
+#include "tests/sessions/recording_view.h"
+
+// A temporary folder holding an existing target with known content, and loopback brought up
+// when the test runs in a network namespace of its own.
+class session_test : public testing::Test {
+  protected:
+    void SetUp() override {
+        bring_loopback_up_if_isolated();
+        write_bytes(folder.path() / "target", existing);
+    }
+
+    std::u16string target() const { return folder.file("target"); }
+
+    // The target path holds exactly what it held before the run, and nothing else is left.
+    void expect_target_untouched() const {
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"target"});
+        EXPECT_EQ(read_bytes(folder.path() / "target"), existing);
+    }
+
+    temp_folder folder;
+    const std::vector<unsigned char> existing = pattern_bytes(300, 7);
+};
+
+// The steps every run starts with, on the dialog whose number edit and label are given.
+inline std::vector<std::string> begin_events(int edit, int label) {
+    const std::string e = std::to_string(edit), l = std::to_string(label);
+    return {"enable 1 0",       "update 1",           "update 0",      "show " + e + " 0",
+            "show " + l + " 1", "enable " + l + " 0", "enable 1031 0", "enable 1006 0"};
+}
+
+inline std::vector<std::string> end_events(int label) {
+    return {"enable " + std::to_string(label) + " 1", "enable 1031 1", "enable 1006 1",
+            "enable 1 1"};
+}
+
+// True when the end events stand together, in order, after every renewal and progress reset.
+inline bool ends_with_controls_enabled(const std::vector<std::string>& events, int label,
+                                       std::size_t messages_after) {
+    const auto tail = end_events(label);
+    if (events.size() < tail.size() + messages_after) return false;
+    const auto start = events.end() - static_cast<long>(tail.size() + messages_after);
+    return std::equal(tail.begin(), tail.end(), start);
+}
