@@ -1,0 +1,140 @@
+#include "bench/plain_lockstep.h"
+
+// The one place outside platform/ that calls socket and file functions itself: the
+// baseline must cost what the system calls alone cost, with nothing of the program between.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "bench/bench_files.h"
+#include "bench/transfer_sides.h"
+
+namespace {
+
+constexpr std::size_t chunk = 4096;
+
+[[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// Closes the descriptor at the end of the scope.
+struct descriptor {
+    int fd;
+    explicit descriptor(int value) : fd(value) {
+        if (fd < 0) fail("open");
+    }
+    ~descriptor() { ::close(fd); }
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+};
+
+bool receive_all(int fd, void* buffer, std::size_t count) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::recv(fd, bytes, count, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("recv");
+        if (n == 0) return false;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void send_all(int fd, const void* buffer, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::send(fd, bytes, count, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("send");
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+void write_all(int fd, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("write");
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+sockaddr_in loopback(unsigned port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
+
+}  // namespace
+
+int plain_receive(const std::string& target) {
+    descriptor listening(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(listening.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening.fd, 1) != 0 ||
+        ::getsockname(listening.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        fail("listen");
+    descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    std::printf("port %u\n", ntohs(address.sin_port));
+    std::fflush(stdout);
+
+    descriptor connection(::accept4(listening.fd, nullptr, nullptr, SOCK_CLOEXEC));
+    const long long start = clock_ns();
+    std::uint64_t size = 0;
+    const unsigned char ack = 1;
+    if (!receive_all(connection.fd, &size, sizeof size)) return 1;
+    send_all(connection.fd, &ack, 1);
+    std::array<unsigned char, chunk> buffer;
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t n = size - done < chunk ? size - done : chunk;
+        if (!receive_all(connection.fd, buffer.data(), n)) return 1;
+        send_all(connection.fd, &ack, 1);
+        write_all(file.fd, buffer.data(), n);
+        if (::fdatasync(file.fd) != 0) fail("fdatasync");
+        done += n;
+    }
+    report_side(start, clock_ns());
+    return 0;
+}
+
+int plain_send(const std::string& source, unsigned port) {
+    descriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat facts {};
+    if (::fstat(file.fd, &facts) != 0) fail("fstat");
+    const auto size = static_cast<std::uint64_t>(facts.st_size);
+    descriptor connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in address = loopback(port);
+    if (::connect(connection.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fail("connect");
+    const long long start = clock_ns();
+    unsigned char ack = 0;
+    send_all(connection.fd, &size, sizeof size);
+    if (!receive_all(connection.fd, &ack, 1)) return 1;
+    std::array<unsigned char, chunk> buffer;
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t n = size - done < chunk ? size - done : chunk;
+        if (::read(file.fd, buffer.data(), n) != static_cast<ssize_t>(n)) fail("read");
+        send_all(connection.fd, buffer.data(), n);
+        if (!receive_all(connection.fd, &ack, 1)) return 1;
+        done += n;
+    }
+    report_side(start, clock_ns());
+    return 0;
+}
