@@ -70,9 +70,11 @@ void bring_loopback_up_if_isolated() {
 
 std::size_t open_descriptors() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        // Event-loop wake-ups the toolkit makes for itself, as it sees fit, are none of ours.
+        if (target.rfind("anon_inode:", 0) != 0) ++count;
     }
     return count;
 }

@@ -26,7 +26,7 @@ bool network_isolated();
 // A fresh network namespace starts with loopback down; the tests that run in one bring it up.
 void bring_loopback_up_if_isolated();
 
-// Open descriptors of this process.
+// Open descriptors of this process: files, sockets, pipes.
 std::size_t open_descriptors();
 
 // A folder of its own under the system's temporary folder, removed with everything in it.

@@ -31,7 +31,8 @@ class receiving : public session_test {
     std::unique_ptr<side_thread> receiver;
 };
 
-class receive_without_file : public receiving, public testing::WithParamInterface<const char16_t*> {};
+class receive_without_file : public receiving,
+                             public testing::WithParamInterface<const char16_t*> {};
 
 TEST_P(receive_without_file, says_so_and_leaves_the_socket_alone) {
     recording_view view(GetParam(), u"pc7:512");
@@ -50,7 +51,8 @@ TEST_P(receive_without_file, says_so_and_leaves_the_socket_alone) {
     expect_target_untouched();
 }
 
-INSTANTIATE_TEST_SUITE_P(placeholder_or_empty, receive_without_file, testing::Values(u"запази", u""));
+INSTANTIATE_TEST_SUITE_P(placeholder_or_empty, receive_without_file,
+                         testing::Values(u"запази", u""));
 
 TEST_F(receiving, an_empty_number_leaves_the_label_as_it_was) {
     recording_view view(u"", u"");

@@ -1,0 +1,57 @@
+#include "tests/sessions/dialog_driving.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include "res/resource.h"
+#include "ui/dialog.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void click_control(CDialog& dialog, int id) {
+    click(dialog.GetDlgItem(id));
+}
+
+void choose_file(CDialog& dialog, const QString& path) {
+    const file_dialog_sink previous =
+        set_file_dialog_sink([path](file_dialog_kind) { return std::optional<QString>(path); });
+    click_control(dialog, idc_file_label);
+    set_file_dialog_sink(previous);
+}
+
+void type_peer_number(CDialog& dialog, int label, int edit, const QString& number) {
+    click_control(dialog, label);
+    auto* line = qobject_cast<QLineEdit*>(dialog.GetDlgItem(edit));
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, number);
+}
+
+QString own_number(const CDialog& dialog) {
+    return GetWindowText(dialog.GetDlgItem(idc_own_label));
+}
+
+int progress_position(const CDialog& dialog) {
+    return qobject_cast<QProgressBar*>(dialog.GetDlgItem(idc_progress))->value();
+}
+
+message_recorder::message_recorder(const CDialog& dialog) {
+    set_message_box_sink([this, &dialog](QWidget*, const QString& caption, const QString& text) {
+        shown.push_back({caption, text, progress_position(dialog)});
+    });
+}
+
+message_recorder::~message_recorder() {
+    set_message_box_sink({});
+}
+
+std::vector<QString> message_recorder::texts() const {
+    std::vector<QString> result;
+    for (const auto& message : shown) result.push_back(message.text);
+    return result;
+}
