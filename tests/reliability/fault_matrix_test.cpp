@@ -1,0 +1,325 @@
+// One run of a real session per row, against a scripted peer on loopback or a prepared file
+// system. Every row checks the same four things: the messages shown, no descriptor left
+// open, no partial file left behind, and every file that was there before the run unchanged
+// unless the run succeeded in replacing its own target.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/keystream.h"
+#include "platform/file.h"
+#include "platform/socket.h"
+#include "platform/winsock.h"
+#include "reliability_support.h"
+#include "sessions/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class place {
+    plain,                   // a writable folder
+    full_file_system,        // the target's folder is a 64 KiB tmpfs
+    read_only_mount,         // the target's folder is a tmpfs remounted read-only
+    read_only_folder,        // the target's folder has mode 0555
+    target_is_folder,        // the target path names a folder
+    read_only_target,        // the target exists with mode 0444
+    read_only_target_mount,  // the target exists, bind-mounted read-only over itself
+    unreadable_source,       // the source has mode 0000
+    source_is_folder,        // the source path names a folder
+};
+
+enum class peer_end { close, reset };
+enum class source_change { none, shrink, grow };  // done by the receiver once it has the header
+
+constexpr std::size_t whole = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t content_size = 2 * 4096 + 1808;  // chunks of 4096, 4096 and 1808
+
+struct fault_row {
+    const char* name;
+    session_role side;
+    place where = place::plain;
+    bool existing_target = true;  // receive: a file of the user's at the target path already
+    // receive: bytes of the stream the scripted sender sends before it ends;
+    // send: acknowledgements the scripted receiver gives before it ends (0: none, after the
+    // header arrived), or at_accept to end the connection before reading anything.
+    std::size_t extent = whole;
+    peer_end end = peer_end::close;
+    source_change change = source_change::none;
+    std::size_t size = content_size;
+    std::vector<std::u16string_view> messages{};
+    bool connects = true;  // false: the run ends before any connection
+};
+
+constexpr std::size_t at_accept = whole - 1;
+
+std::ostream& operator<<(std::ostream& out, const fault_row& row) {
+    return out << row.name;
+}
+
+using messages::communication_error;
+using messages::file_cannot_be_opened;
+using messages::file_read_error;
+using messages::file_write_error;
+
+constexpr std::size_t chunk = 4096;
+constexpr std::size_t header = 8;
+
+// clang-format off
+const fault_row rows[] = {
+    // The receiving session against a sender that ends the connection at each step.
+    {"receive_whole_stream", session_role::receive},
+    {"receive_whole_stream_new_target", session_role::receive, place::plain, false},
+    {"receive_sender_closes_at_connect", session_role::receive, place::plain, true, 0, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"receive_sender_closes_mid_header", session_role::receive, place::plain, true, 5, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"receive_sender_closes_after_header", session_role::receive, place::plain, true, header, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"receive_sender_closes_mid_first_chunk", session_role::receive, place::plain, true, header + 1000, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"receive_sender_closes_after_first_chunk", session_role::receive, place::plain, false, header + chunk, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"receive_sender_closes_mid_last_chunk", session_role::receive, place::plain, true, header + 2 * chunk + 1807, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"receive_sender_resets_at_connect", session_role::receive, place::plain, true, 0, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"receive_sender_resets_mid_header", session_role::receive, place::plain, true, 5, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"receive_sender_resets_after_header", session_role::receive, place::plain, true, header, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"receive_sender_resets_mid_first_chunk", session_role::receive, place::plain, false, header + 1000, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"receive_sender_resets_after_first_chunk", session_role::receive, place::plain, true, header + chunk, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"receive_sender_resets_mid_last_chunk", session_role::receive, place::plain, true, header + 2 * chunk + 1807, peer_end::reset, source_change::none, content_size, {communication_error}},
+
+    // The receiving session and the file system under its target.
+    {"receive_onto_full_file_system", session_role::receive, place::full_file_system, true, whole, peer_end::close, source_change::none, 200 * 1024, {file_write_error}},
+    {"receive_onto_full_file_system_new_target", session_role::receive, place::full_file_system, false, whole, peer_end::close, source_change::none, 200 * 1024, {file_write_error}},
+    {"receive_into_read_only_mount", session_role::receive, place::read_only_mount, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"receive_into_read_only_mount_new_target", session_role::receive, place::read_only_mount, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"receive_into_read_only_folder", session_role::receive, place::read_only_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"receive_onto_a_folder", session_role::receive, place::target_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"receive_onto_read_only_file", session_role::receive, place::read_only_target, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"receive_onto_read_only_mounted_file", session_role::receive, place::read_only_target_mount, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+
+    // The sending session against a receiver that ends the connection at each step.
+    {"send_whole_file", session_role::send},
+    {"send_empty_file", session_role::send, place::plain, false, whole, peer_end::close, source_change::none, 0},
+    {"send_receiver_closes_at_accept", session_role::send, place::plain, false, at_accept, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"send_receiver_closes_before_header_ack", session_role::send, place::plain, false, 0, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"send_receiver_closes_before_first_chunk_ack", session_role::send, place::plain, false, 1, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"send_receiver_closes_before_last_chunk_ack", session_role::send, place::plain, false, 3, peer_end::close, source_change::none, content_size, {communication_error}},
+    {"send_receiver_resets_at_accept", session_role::send, place::plain, false, at_accept, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"send_receiver_resets_before_header_ack", session_role::send, place::plain, false, 0, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"send_receiver_resets_before_first_chunk_ack", session_role::send, place::plain, false, 1, peer_end::reset, source_change::none, content_size, {communication_error}},
+    {"send_receiver_resets_before_last_chunk_ack", session_role::send, place::plain, false, 3, peer_end::reset, source_change::none, content_size, {communication_error}},
+
+    // The sending session and its source file.
+    {"send_unreadable_source", session_role::send, place::unreadable_source, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"send_folder_as_source", session_role::send, place::source_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_read_error}},
+    {"send_source_shrinking", session_role::send, place::plain, false, whole, peer_end::close, source_change::shrink, content_size, {file_read_error}},
+    {"send_source_growing", session_role::send, place::plain, false, whole, peer_end::close, source_change::grow},
+};
+// clang-format on
+
+// A raw sender: sends the stream of content unit by unit (header, then chunks), reads the
+// acknowledgement of every unit it completes, and ends the connection after extent bytes.
+void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, peer_end end) {
+    const bytes wire = encode_stream(content);
+    const std::size_t stop = std::min(extent, wire.size());
+    std::size_t sent = 0;
+    std::size_t unit_end = header;
+    while (sent < stop) {
+        const std::size_t upto = std::min(unit_end, stop);
+        if (peer.Send(wire.data() + sent, upto - sent) == SOCKET_ERROR) break;
+        sent = upto;
+        if (sent < unit_end) break;
+        unsigned char ack = 0;
+        if (peer.Receive(&ack, 1) != 1) break;  // the receiver gave up
+        unit_end = std::min(unit_end + chunk, wire.size());
+    }
+    if (end == peer_end::reset) {
+        reset_connection(peer);
+        return;
+    }
+    // Every acknowledgement owed has been read, so this close is an orderly one.
+    peer.Close();
+}
+
+// A raw receiver: accepts one connection, reads the header and the chunks, acknowledges
+// acks of them, changes the source once it has the header if asked, and ends the
+// connection. Returns the content it decoded.
+bytes scripted_receiver(CSocket& listener, std::size_t acks, peer_end end, source_change change,
+                        const fs::path& source) {
+    CSocket connection;
+    if (!listener.Accept(connection)) return {};
+    const auto finish = [&] {
+        if (end == peer_end::reset) {
+            reset_connection(connection);
+        } else {
+            connection.Close();
+        }
+    };
+    if (acks == at_accept) {
+        finish();
+        return {};
+    }
+    const auto read_exactly = [&](unsigned char* into, std::size_t count) {
+        std::size_t got = 0;
+        while (got < count) {
+            const long n = connection.Receive(into + got, count - got);
+            if (n <= 0) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+
+    keystream_state keystream;
+    keystream_seed(keystream);
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 8; ++i) mask = (mask << 8) | keystream_byte(keystream);
+    unsigned char head[header];
+    bytes content;
+    if (!read_exactly(head, header)) {
+        finish();
+        return content;
+    }
+    std::uint64_t size = 0;
+    for (int i = 7; i >= 0; --i) size = (size << 8) | head[i];
+    size ^= mask;
+
+    if (change == source_change::shrink) fs::resize_file(source, fs::file_size(source) / 2);
+    if (change == source_change::grow) {
+        bytes longer = read_all(source);
+        const bytes more = pattern(3000, 99);
+        longer.insert(longer.end(), more.begin(), more.end());
+        write_all(source, longer);
+    }
+
+    std::size_t given = 0;
+    const unsigned char ack = 1;
+    while (given < acks) {
+        if (connection.Send(&ack, 1) == SOCKET_ERROR) break;
+        ++given;
+        if (content.size() >= size) break;
+        unsigned char piece[chunk];
+        const std::size_t n = std::min<std::uint64_t>(chunk, size - content.size());
+        if (!read_exactly(piece, n)) break;
+        for (std::size_t i = 0; i < n; ++i) content.push_back(piece[i] ^ keystream_byte(keystream));
+    }
+    if (end == peer_end::close && acks == whole) {
+        // Everything taken: wait for the sender's own close before closing.
+        unsigned char rest = 0;
+        while (connection.Receive(&rest, 1) > 0) {
+        }
+    }
+    finish();
+    return content;
+}
+
+class fault_matrix : public testing::TestWithParam<fault_row> {};
+
+TEST_P(fault_matrix, run_ends_cleanly) {
+    const fault_row& row = GetParam();
+    scratch_folder scratch;
+    const fs::path folder = scratch.path() / "files";
+    fs::create_directories(folder);
+    if (row.where == place::full_file_system || row.where == place::read_only_mount)
+        mount_tmpfs(folder, "size=64k,mode=0755");
+
+    const bytes content = pattern(row.size);
+    const fs::path target = folder / "target.bin";
+    const fs::path source = scratch.path() / "source.bin";
+    // A file of the user's beside the target, and the user's old file at the target path.
+    write_all(folder / "neighbour.txt", pattern(1000, 7));
+    if (row.existing_target) write_all(target, pattern(3000, 3));
+    if (row.side == session_role::receive) {
+    } else if (row.where == place::source_is_folder) {
+        fs::create_directories(source);
+    } else {
+        write_all(source, content);
+    }
+    switch (row.where) {
+        case place::read_only_mount:
+            remount_read_only(folder);
+            break;
+        case place::read_only_folder:
+            fs::permissions(folder, fs::perms(0555));
+            break;
+        case place::target_is_folder:
+            fs::create_directories(target);
+            write_all(target / "inside.txt", pattern(10, 5));
+            break;
+        case place::read_only_target:
+            fs::permissions(target, fs::perms(0444));
+            break;
+        case place::read_only_target_mount:
+            bind_read_only(target);
+            break;
+        case place::unreadable_source:
+            fs::permissions(source, fs::perms::none);
+            break;
+        default:
+            break;
+    }
+
+    test_view view;
+    const std::size_t descriptors = open_descriptors();
+    CSocket peer;
+    ASSERT_TRUE(peer.Create(0));
+    if (row.side == session_role::receive) {
+        view.file_name() = widen(target.string());
+        view.peer_number() = own_number_of(peer);
+    } else {
+        view.file_name() = widen(source.string());
+        ASSERT_EQ(winsock::listen(peer.handle(), 1), 0);
+        view.peer_number() = u"127.0.0.1:" + widen(std::to_string(port_of(peer)));
+    }
+    const unsigned session_port = view.own_port();
+
+    const auto before = snapshot(scratch.path());
+    bytes received;
+    {
+        const bool without_override = row.where == place::read_only_folder ||
+                                      row.where == place::read_only_target ||
+                                      row.where == place::unreadable_source;
+        background_session run(view, row.side, {without_override});
+        if (row.connects && row.side == session_role::receive) {
+            ASSERT_TRUE(peer.Connect("127.0.0.1", session_port));
+            scripted_sender(peer, content, row.extent, row.end);
+        } else if (row.connects) {
+            received = scripted_receiver(peer, row.extent, row.end, row.change, source);
+        }
+    }
+    peer.Close();
+
+    EXPECT_EQ(view.messages, std::vector<std::u16string>(row.messages.begin(), row.messages.end()));
+    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_EQ(view.renewals, row.connects ? 1 : 0);
+
+    // The file system afterwards: as before, but for the target a successful reception
+    // replaced and the source this test itself changed.
+    auto expected = before;
+    const bool succeeded = row.messages.empty();
+    if (row.side == session_role::receive && succeeded) expected[target.string()] = content;
+    if (row.change != source_change::none) expected[source.string()] = read_all(source);
+    if (row.where == place::unreadable_source) {
+        fs::permissions(source, fs::perms(0644));
+        expected[source.string()] = content;
+    }
+    const auto after = snapshot(scratch.path());
+    EXPECT_EQ(after.size(), expected.size()) << "a file was left behind or removed";
+    for (const auto& [path, old] : expected) {
+        const auto found = after.find(path);
+        ASSERT_NE(found, after.end()) << path << " is gone";
+        EXPECT_TRUE(found->second == old) << path << " changed";
+    }
+    if (row.side == session_role::send && succeeded) {
+        EXPECT_EQ(received, content);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, fault_matrix, testing::ValuesIn(rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
