@@ -1,0 +1,214 @@
+// A transfer through the real dialogs, offscreen, each in a process of its own, against the
+// same transfer through the core loops alone: what the dialogs add, the repaint pump above
+// all, as a ratio of the two throughputs.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_child.h"
+#include "bench/bench_files.h"
+#include "bench/transfer_sides.h"
+#include "platform/socket.h"
+#include "platform/socket_init.h"
+#include "platform/winsock.h"
+#include "ui/message_box.h"
+#include "ui/receive_file.h"
+#include "ui/send_file.h"
+
+namespace {
+
+unsigned port_of_socket(const CSocket* socket) {
+    winsock::socket_address address;
+    if (socket == nullptr || winsock::getsockname(socket->handle(), address) != 0)
+        throw std::runtime_error("the dialog has no socket");
+    return winsock::port_of(address);
+}
+
+// The host text a receiver gets for a sender on 127.0.0.1.
+std::string loopback_host() {
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    winsock::socket_address address;
+    std::memcpy(address.bytes, &loopback, sizeof loopback);
+    address.length = sizeof loopback;
+    std::string host;
+    if (winsock::getnameinfo(address, host) != 0) return "127.0.0.1";
+    return host;
+}
+
+std::u16string utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::string next_stdin_line() {
+    std::string text;
+    if (!std::getline(std::cin, text)) throw std::runtime_error("no word from the bench");
+    return text;
+}
+
+// Runs script inside the dialog's modal loop, as a user would work it, then closes it.
+template <class Dialog, class Script>
+void run_modal(Dialog& dialog, Script script) {
+    QTimer::singleShot(0, &dialog, [&dialog, script] {
+        script();
+        dialog.OnCancel();
+    });
+    dialog.DoModal();
+}
+
+// A message box would wait for a click that never comes; any one means the run failed.
+bool failed = false;
+
+void watch_messages() {
+    set_message_box_sink([](QWidget*, const QString& caption, const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        failed = true;
+    });
+}
+
+int dialog_receive(const std::string& target) {
+    int argc = 1;
+    char name[] = "halvik_dialog_bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    AfxSocketInit();
+    watch_messages();
+    receive_file dialog;
+    run_modal(dialog, [&] {
+        std::printf("port %u\n", port_of_socket(dialog.socket));
+        std::fflush(stdout);
+        const std::string sender_port = next_stdin_line();
+        dialog.file_name = utf16(target);
+        dialog.sender_number = utf16(loopback_host() + ":" + sender_port);
+        dialog.UpdateData(false);
+        // Timers fire only in the pump of a waiting run, so this one tells that OK listens.
+        QTimer::singleShot(0, &dialog, [] {
+            std::printf("listening\n");
+            std::fflush(stdout);
+        });
+        const long long start = clock_ns();
+        dialog.on_ok();
+        report_side(start, clock_ns());
+    });
+    return failed ? 1 : 0;
+}
+
+int dialog_send(const std::string& source, const std::string& recipient_port) {
+    int argc = 1;
+    char name[] = "halvik_dialog_bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    AfxSocketInit();
+    watch_messages();
+    send_file dialog;
+    run_modal(dialog, [&] {
+        std::printf("port %u\n", port_of_socket(dialog.socket));
+        std::fflush(stdout);
+        next_stdin_line();  // the receiver listens
+        dialog.file_name = utf16(source);
+        dialog.recipient_number = utf16("127.0.0.1:" + recipient_port);
+        dialog.UpdateData(false);
+        const long long start = clock_ns();
+        dialog.on_ok();
+        report_side(start, clock_ns());
+    });
+    return failed ? 1 : 0;
+}
+
+std::optional<int> run_dialog_role(int argc, char** argv) {
+    if (argc < 4 || std::string(argv[1]) != role_flag) return std::nullopt;
+    const std::string role = argv[2];
+    try {
+        if (role == "dialog-receive") return dialog_receive(argv[3]);
+        if (role == "dialog-send" && argc >= 5) return dialog_send(argv[3], argv[4]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", role.c_str(), error.what());
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// From the sender's press of OK to the end of the receiver's run, both dialogs shown.
+double dialog_transfer(const std::filesystem::path& source, const std::filesystem::path& target) {
+    bench_child receiver({"dialog-receive", target.string()});
+    const unsigned receiver_port = parse_port_line(receiver.line());
+    bench_child sender({"dialog-send", source.string(), std::to_string(receiver_port)});
+    const unsigned sender_port = parse_port_line(sender.line());
+    receiver.tell(std::to_string(sender_port));
+    if (receiver.line() != "listening") throw std::runtime_error("the receiver does not listen");
+    sender.tell("go");
+    const side_report sent = parse_side_report(sender.line());
+    const side_report received = parse_side_report(receiver.line());
+    sender.wait();
+    receiver.wait();
+    if (!same_content(source, target))
+        throw std::runtime_error(target.string() + " differs from its source");
+    return static_cast<double>(received.end_ns - sent.start_ns) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The dialogs and the children all draw offscreen.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const auto status = run_dialog_role(argc, argv)) return *status;
+    if (const auto status = run_side_role(argc, argv)) return *status;
+
+    std::filesystem::path dir = "/dev/shm";
+    std::uint64_t size = 256ULL << 20;
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--dir") {
+            dir = argv[i + 1];
+        } else if (flag == "--size") {
+            size = parse_size(argv[i + 1]);
+        } else if (flag == "--runs") {
+            runs = std::stoi(argv[i + 1]);
+        } else {
+            std::fprintf(stderr,
+                         "usage: halvik_dialog_bench [--dir DIR] [--size SIZE] [--runs N]\n");
+            return 2;
+        }
+    }
+    try {
+        std::printf("CPU: %s, %u logical CPUs\n", cpu_model().c_str(),
+                    std::thread::hardware_concurrency());
+        std::printf("folder: %s%s, %s, medians of %d runs\n", dir.c_str(),
+                    on_tmpfs(dir) ? " (tmpfs)" : "", size_text(size).c_str(), runs);
+        scratch_folder folder(dir);
+        const auto source = folder.path() / "source";
+        const auto target = folder.path() / "target";
+        make_source(source, size, false);
+        std::vector<double> dialog_seconds;
+        std::vector<double> core_seconds;
+        for (int run = 0; run < runs; ++run) {
+            dialog_seconds.push_back(dialog_transfer(source, target));
+            std::filesystem::remove(target);
+            core_seconds.push_back(run_transfer(side_code::program, source, target).seconds);
+            std::filesystem::remove(target);
+        }
+        const double megabytes = static_cast<double>(size) / 1e6;
+        const double dialog_rate = megabytes / median(dialog_seconds);
+        const double core_rate = megabytes / median(core_seconds);
+        std::printf("dialogs %.1f MB/s, core loops %.1f MB/s, ratio %.3f\n", dialog_rate, core_rate,
+                    dialog_rate / core_rate);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "halvik_dialog_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
