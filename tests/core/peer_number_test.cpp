@@ -1,0 +1,151 @@
+#include "core/peer_number.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text.h"
+#include "platform/socket.h"
+#include "platform/winsock.h"
+
+namespace {
+
+struct split_case {
+    const char* name;
+    std::u16string text;
+    std::u16string host;
+    std::int32_t port;
+};
+
+std::ostream& operator<<(std::ostream& out, const split_case& c) {
+    return out << c.name;
+}
+
+class SplitPeerNumber : public testing::TestWithParam<split_case> {};
+
+TEST_P(SplitPeerNumber, GivesHostAndPort) {
+    const typed_peer_number typed = split_peer_number(GetParam().text);
+    EXPECT_EQ(to_utf8(typed.host), to_utf8(GetParam().host));
+    EXPECT_EQ(typed.port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitPeerNumber,
+    testing::Values(split_case{"HostAndPort", u"pc7:512", u"pc7", 512},
+                    split_case{"OnlyTheLastColonCounts", u"a:b:80", u"a:b", 80},
+                    split_case{"EmptyHost", u":80", u"", 80},
+                    split_case{"NoColonSkipsTheFirstCharacter", u"512", u"", 12},
+                    split_case{"NonDigitAddsItsRemainder", u"pc7:80x", u"pc7", 802},
+                    split_case{"NoDigits", u"pc7:", u"pc7", 0},
+                    split_case{"PortBeyond16Bits", u"pc7:65537", u"pc7", 65537},
+                    split_case{"EmptyText", u"", u"", 0}, split_case{"OnlyAColon", u":", u"", 0},
+                    split_case{"CharactersBelowDigitsSubtract", u"h:8 ", u"h", 74},  // ' ' adds -6
+                    split_case{"MinusSign", u"h:-1", u"h", -29},                     // '-' adds -3
+                    split_case{"BulgarianHost", u"сървър:7", u"сървър", 7},
+                    split_case{"LeadingZeros", u"h:007", u"h", 7},
+                    split_case{"WrapsPastInt32Max", u"h:2147483648", u"h", INT32_MIN},
+                    split_case{"WrapsPast32Bits", u"h:4294967296", u"h", 0},
+                    split_case{"WrapsManyTimes", u"h:99999999999", u"h", 1215752191}),
+    [](const testing::TestParamInfo<split_case>& info) { return std::string(info.param.name); });
+
+struct match_case {
+    const char* name;
+    std::u16string remote_host;
+    unsigned remote_port;
+    std::u16string typed;
+    bool matches;
+};
+
+std::ostream& operator<<(std::ostream& out, const match_case& c) {
+    return out << c.name;
+}
+
+class PeerMatches : public testing::TestWithParam<match_case> {};
+
+TEST_P(PeerMatches, ComparesExactHostTextAndPortValue) {
+    const match_case& c = GetParam();
+    EXPECT_EQ(peer_matches(socket_end{c.remote_host, c.remote_port}, split_peer_number(c.typed)),
+              c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeerMatches,
+    testing::Values(
+        match_case{"Same", u"pc7", 512, u"pc7:512", true},
+        match_case{"HostCaseDiffers", u"pc", 512, u"PC:512", false},
+        match_case{"PortDiffers", u"pc7", 512, u"pc7:513", false},
+        match_case{"TypedPortIsNotTakenModulo65536", u"pc7", 1, u"pc7:65537", false},
+        // A port that wrapped to -1 is not 4294967295: the values compare, not their bits.
+        match_case{"NegativeTypedPort", u"pc7", 4294967295u, u"pc7:4294967295", false},
+        match_case{"TrailingSpace", u"pc7", 512, u"pc7 :512", false}),
+    [](const testing::TestParamInfo<match_case>& info) { return std::string(info.param.name); });
+
+TEST(FormatPeerNumber, IsHostColonUnsignedPort) {
+    EXPECT_EQ(format_peer_number({u"pc7", 512}), u"pc7:512");
+    EXPECT_EQ(format_peer_number({u"сървър", 65535}), u"сървър:65535");
+    EXPECT_EQ(format_peer_number({u"127.0.0.1", 0}), u"127.0.0.1:0");
+    EXPECT_EQ(format_peer_number({u"", 7}), u":7");
+}
+
+TEST(FormatPeerNumber, SplitsBackIntoTheSameEnd) {
+    const socket_end end{u"a:b", 40000};
+    EXPECT_TRUE(peer_matches(end, split_peer_number(format_peer_number(end))));
+}
+
+unsigned listen_on_any_port(CSocket& listener) {
+    EXPECT_TRUE(listener.Create(0));
+    EXPECT_EQ(winsock::listen(listener.handle(), 1), 0);
+    socket_end end;
+    EXPECT_TRUE(local_number(listener, end));
+    EXPECT_FALSE(end.host.empty());
+    return end.port;
+}
+
+TEST(LocalNumber, GivesThePortTheSocketIsBoundTo) {
+    CSocket listener;
+    const unsigned port = listen_on_any_port(listener);
+    EXPECT_NE(port, 0u);
+
+    // The port reaches that very socket.
+    CSocket client, server;
+    ASSERT_TRUE(client.Create(0));
+    ASSERT_TRUE(client.Connect("127.0.0.1", port));
+    ASSERT_TRUE(listener.Accept(server));
+}
+
+TEST(PeerAddress, OfAnAcceptedConnectionIsTheConnectingSocketsOwnEnd) {
+    CSocket listener;
+    const unsigned port = listen_on_any_port(listener);
+    CSocket client, server;
+    ASSERT_TRUE(client.Create(0));
+    ASSERT_TRUE(client.Connect("127.0.0.1", port));
+    ASSERT_TRUE(listener.Accept(server));
+
+    // Connected over loopback, the client's own end is 127.0.0.1 with its port.
+    socket_end client_end, seen_by_server;
+    ASSERT_TRUE(local_number(client, client_end));
+    ASSERT_TRUE(peer_address(server, seen_by_server));
+    EXPECT_EQ(to_utf8(seen_by_server.host), to_utf8(client_end.host));
+    EXPECT_EQ(seen_by_server.port, client_end.port);
+    EXPECT_TRUE(peer_matches(seen_by_server, split_peer_number(format_peer_number(client_end))));
+}
+
+TEST(PeerAddress, FailsOnAnUnconnectedSocketWithTheReason) {
+    CSocket socket;
+    ASSERT_TRUE(socket.Create(0));
+    socket_end end{u"untouched", 9};
+    WSASetLastError(0);
+    EXPECT_FALSE(peer_address(socket, end));
+    EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+    EXPECT_EQ(end.host, u"untouched");
+}
+
+TEST(LocalNumber, FailsOnAClosedSocketWithTheReason) {
+    CSocket socket;  // never created: no handle
+    socket_end end;
+    WSASetLastError(0);
+    EXPECT_FALSE(local_number(socket, end));
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+}  // namespace

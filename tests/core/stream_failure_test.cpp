@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/transfer_stream.h"
+#include "core_test_support.h"
+
+// Each loop against a raw peer that the test scripts byte by byte over a real connection.
+
+namespace {
+
+class RawPeerFixture : public testing::Test {
+  protected:
+    temp_dir dir;
+    loopback_connection connection;
+    const std::filesystem::path source = dir / "source.bin";
+    const std::filesystem::path target = dir / "target.bin";
+};
+
+struct sender_script {
+    const char* name;
+    std::size_t header_bytes;  // how much of the 8-byte header goes out
+    std::uint64_t size;        // what the header says
+    std::size_t body;          // content bytes that go out after it
+    receive_outcome outcome;
+    std::size_t acks;
+    std::size_t stored;
+};
+
+std::ostream& operator<<(std::ostream& out, const sender_script& s) {
+    return out << s.name;
+}
+
+class ReceiverAgainstRawSender : public RawPeerFixture,
+                                 public testing::WithParamInterface<sender_script> {};
+
+// The raw sender sends its whole script at once, then ends its side in order and reads what
+// comes back until the receiver closes.
+TEST_P(ReceiverAgainstRawSender, AcknowledgesAndStoresOnlyWholeChunks) {
+    const sender_script& script = GetParam();
+    const bytes content = pattern(script.body);
+    bytes wire = expected_header(script.size);
+    wire.resize(script.header_bytes);
+    const bytes body = scrambled(content);
+    wire.insert(wire.end(), body.begin(), body.end());
+
+    auto receiver = in_thread([&] { return run_receive(connection.server, target); });
+    CSocket& peer = connection.client;
+    send_raw(peer, wire);
+    stop_sending(peer);
+    const bytes acks = receive_until_closed(peer);
+
+    EXPECT_EQ(receiver.get().outcome, script.outcome);
+    EXPECT_EQ(acks, bytes(script.acks, 1));
+    EXPECT_TRUE(read_file(target) == bytes(content.begin(), content.begin() + script.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ReceiverAgainstRawSender,
+    testing::Values(
+        sender_script{"NothingAtAll", 0, 0, 0, receive_outcome::header_short, 0, 0},
+        sender_script{"HeaderCutShort", 5, 100, 0, receive_outcome::header_short, 0, 0},
+        sender_script{"EmptyFile", 8, 0, 0, receive_outcome::done, 1, 0},
+        sender_script{"ClosedBeforeTheFirstChunk", 8, 100, 0, receive_outcome::chunk_short, 1, 0},
+        sender_script{"ClosedInTheFirstChunk", 8, 10000, 4095, receive_outcome::chunk_short, 1, 0},
+        sender_script{"ClosedInTheSecondChunk", 8, 10000, 4096 + 100, receive_outcome::chunk_short,
+                      2, 4096},
+        // Nothing checks the size: a header that promises more is waited for to the end.
+        sender_script{"HeaderPromisesMore", 8, 8192, 4096, receive_outcome::chunk_short, 2, 4096},
+        sender_script{"HeaderPromisesATebibyte", 8, 1ull << 40, 2 * 4096,
+                      receive_outcome::chunk_short, 3, 2 * 4096},
+        sender_script{"EverythingArrives", 8, 4097, 4097, receive_outcome::done, 3, 4097}),
+    [](const testing::TestParamInfo<sender_script>& info) { return std::string(info.param.name); });
+
+struct receiver_script {
+    const char* name;
+    std::size_t size;
+    bytes acks;  // sent one after the other, each after reading what it acknowledges
+    send_outcome outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const receiver_script& s) {
+    return out << s.name;
+}
+
+class SenderAgainstRawReceiver : public RawPeerFixture,
+                                 public testing::WithParamInterface<receiver_script> {};
+
+// The raw receiver reads the header, and after each ack of its script the next chunk; when
+// the script runs out, it ends its side in order.
+TEST_P(SenderAgainstRawReceiver, CountsAnyByteAsAnAcknowledgement) {
+    const receiver_script& script = GetParam();
+    const bytes content = pattern(script.size);
+    write_file(source, content);
+    const bytes wire = scrambled(content);
+
+    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    CSocket& peer = connection.server;
+    EXPECT_EQ(receive_raw(peer, 8), expected_header(script.size));
+    std::size_t done = 0;
+    for (std::uint8_t ack : script.acks) {
+        send_raw(peer, {ack});
+        const std::size_t n = chunk_size(script.size, done);
+        EXPECT_EQ(receive_raw(peer, n), bytes(wire.begin() + done, wire.begin() + done + n));
+        done += n;
+    }
+    stop_sending(peer);
+
+    EXPECT_EQ(sender.get().outcome, script.outcome);
+    EXPECT_TRUE(receive_until_closed(peer).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SenderAgainstRawReceiver,
+    testing::Values(
+        receiver_script{"NoAckForTheHeader", 4097, {}, send_outcome::header_not_acknowledged},
+        receiver_script{
+            "NoAckForTheHeaderOfAnEmptyFile", 0, {}, send_outcome::header_not_acknowledged},
+        receiver_script{"NoAckForTheFirstChunk", 4097, {1}, send_outcome::chunk_not_acknowledged},
+        receiver_script{"NoAckForTheLastChunk", 4097, {1, 1}, send_outcome::chunk_not_acknowledged},
+        receiver_script{"AckValuesZero", 4097, {0x00, 0x00, 0x00}, send_outcome::done},
+        receiver_script{"AckValuesMixed", 4097, {0xFF, 0x00, 0x7F}, send_outcome::done},
+        receiver_script{"EmptyFileTakesOneAck", 0, {0xFF}, send_outcome::done}),
+    [](const testing::TestParamInfo<receiver_script>& info) {
+        return std::string(info.param.name);
+    });
+
+// The loop takes the length once at the start; the raw receiver cuts the file down after the
+// header and before it acknowledges, so the second chunk's read comes back short.
+TEST_F(RawPeerFixture, FileThatEndsBeforeItsLengthStopsTheSenderBeforeTheChunk) {
+    const bytes content = pattern(10000);
+    write_file(source, content);
+    const bytes wire = scrambled(content);
+
+    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    CSocket& peer = connection.server;
+    EXPECT_EQ(receive_raw(peer, 8), expected_header(10000));
+    std::filesystem::resize_file(source, 5000);
+    send_raw(peer, {1});
+    EXPECT_EQ(receive_raw(peer, 4096), bytes(wire.begin(), wire.begin() + 4096));
+    send_raw(peer, {1});
+
+    const auto sent = sender.get();
+    EXPECT_EQ(sent.outcome, send_outcome::file_read_short);
+    EXPECT_EQ(sent.positions, std::vector<int>{0});
+    EXPECT_TRUE(receive_until_closed(peer).empty());
+}
+
+TEST_F(RawPeerFixture, ResetWhileTheSenderWaitsForAnAckRaisesTheSocketError) {
+    write_file(source, pattern(100));
+    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    CSocket& peer = connection.server;
+    EXPECT_EQ(receive_raw(peer, 8), expected_header(100));
+    reset(peer);
+    try {
+        sender.get();
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_TRUE(e.is_socket_error());
+        EXPECT_EQ(e.cause(), 10054);
+    }
+}
+
+TEST_F(RawPeerFixture, ResetWhileTheReceiverWaitsForAChunkRaisesTheSocketError) {
+    auto receiver = in_thread([&] { return run_receive(connection.server, target); });
+    CSocket& peer = connection.client;
+    send_raw(peer, expected_header(100));
+    EXPECT_EQ(receive_raw(peer, 1), bytes{1});
+    reset(peer);
+    try {
+        receiver.get();
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_TRUE(e.is_socket_error());
+        EXPECT_EQ(e.cause(), 10054);
+    }
+}
+
+// A full disk: the chunk's acknowledgement has already left when the write fails.
+TEST_F(RawPeerFixture, FileErrorWhileStoringRaisesOutOfTheReceiver) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto receiver = in_thread([&] { return run_receive(connection.server, "/dev/full"); });
+    CSocket& peer = connection.client;
+    send_raw(peer, expected_header(100));
+    send_raw(peer, scrambled(pattern(100)));
+    stop_sending(peer);
+    EXPECT_EQ(receive_until_closed(peer), bytes(2, 1));
+    try {
+        receiver.get();
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_FALSE(e.is_socket_error());
+        EXPECT_EQ(e.cause(), ENOSPC);
+    }
+}
+
+}  // namespace

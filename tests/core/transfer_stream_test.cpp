@@ -1,0 +1,91 @@
+#include "core/transfer_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core_test_support.h"
+
+namespace {
+
+class TransferFixture : public testing::Test {
+  protected:
+    temp_dir dir;
+    loopback_connection connection;
+    const std::filesystem::path source = dir / "source.bin";
+    const std::filesystem::path target = dir / "target.bin";
+};
+
+class WholeTransfer : public TransferFixture, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(WholeTransfer, ArrivesIdentical) {
+    const bytes content = pattern(GetParam());
+    write_file(source, content);
+
+    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    const auto received = run_receive(connection.server, target);
+    const auto sent = sender.get();
+
+    EXPECT_EQ(sent.outcome, send_outcome::done);
+    EXPECT_EQ(received.outcome, receive_outcome::done);
+    EXPECT_TRUE(read_file(target) == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeTransfer,
+                         testing::Values(0, 1, 4095, 4096, 4097, 3 * 4096 + 17, (2 << 20) + 5),
+                         testing::PrintToStringParamName());
+
+TEST_F(TransferFixture, ProgressPositionsAreTakenBeforeEachChunkCounts) {
+    write_file(source, pattern(10000));
+
+    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    const auto received = run_receive(connection.server, target);
+    const auto sent = sender.get();
+
+    // 4096 * 100 / 10001 = 40.95..., 8192 * 100 / 10001 = 81.9...
+    EXPECT_EQ(sent.positions, (std::vector<int>{0, 40, 81}));
+    EXPECT_EQ(received.positions, (std::vector<int>{0, 40, 81}));
+}
+
+TEST_F(TransferFixture, SenderPutsTheScrambledHeaderAndChunksOnTheWireInLockStep) {
+    const bytes content = pattern(4097);
+    write_file(source, content);
+    const bytes header = expected_header(4097);
+    const bytes wire = scrambled(content);
+
+    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    CSocket& peer = connection.server;
+
+    EXPECT_EQ(receive_raw(peer, 8), header);
+    send_raw(peer, {1});
+    EXPECT_EQ(receive_raw(peer, 4096), bytes(wire.begin(), wire.begin() + 4096));
+    // Nothing of the next chunk goes out before this one is acknowledged.
+    std::uint8_t early;
+    EXPECT_LT(::recv(peer.handle(), &early, 1, MSG_DONTWAIT), 0);
+    send_raw(peer, {1});
+    EXPECT_EQ(receive_raw(peer, 1), bytes{wire[4096]});
+    send_raw(peer, {1});
+
+    EXPECT_EQ(sender.get().outcome, send_outcome::done);
+    EXPECT_TRUE(receive_until_closed(peer).empty());
+}
+
+TEST_F(TransferFixture, ReceiverAcknowledgesEveryStepWithOneByteOfValueOne) {
+    const bytes content = pattern(4097);
+    auto receiver = in_thread([&] { return run_receive(connection.server, target); });
+    CSocket& peer = connection.client;
+    const bytes wire = scrambled(content);
+
+    send_raw(peer, expected_header(4097));
+    EXPECT_EQ(receive_raw(peer, 1), bytes{1});
+    send_raw(peer, bytes(wire.begin(), wire.begin() + 4096));
+    EXPECT_EQ(receive_raw(peer, 1), bytes{1});
+    send_raw(peer, {wire[4096]});
+    EXPECT_EQ(receive_raw(peer, 1), bytes{1});
+
+    EXPECT_EQ(receiver.get().outcome, receive_outcome::done);
+    EXPECT_TRUE(receive_until_closed(peer).empty());
+    EXPECT_TRUE(read_file(target) == content);
+}
+
+}  // namespace
