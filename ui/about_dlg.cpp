@@ -3,7 +3,9 @@
 #include "res/resource.h"
 
 CAboutDlg::CAboutDlg()
-    : CDialog(idd_about), about_text(u"Име: Halvik developers\nЕлектронна поща: няма") {}
+    : CDialog(idd_about), about_text(u"Име: Halvik developers\nЕлектронна поща: няма") {
+    setObjectName(QStringLiteral("CAboutDlg"));
+}
 
 void CAboutDlg::DoDataExchange(CDataExchange& dx) {
     CDialog::DoDataExchange(dx);

@@ -6,8 +6,9 @@
 static_control::static_control(bool notify, QWidget* parent) : QLabel(parent), notify_(notify) {
     // A static shows its text as it is: no markup, and an ampersand stays an ampersand.
     setTextFormat(Qt::PlainText);
+    // Text that does not fit is cut at the right edge rather than wrapped out of sight below.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setWordWrap(true);
+    setWordWrap(false);
 }
 
 void static_control::mouseReleaseEvent(QMouseEvent* event) {

@@ -97,10 +97,8 @@ int CDialog::DoModal() {
 void CDialog::EndDialog(int result) {
     result_ = result;
     ended_ = true;
-    if (modal_loop_)
-        modal_loop_->exit();
-    else
-        hide();
+    hide();
+    if (modal_loop_) modal_loop_->exit();
 }
 
 QWidget* CDialog::GetDlgItem(int id) const {

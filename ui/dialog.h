@@ -47,6 +47,7 @@ inline constexpr unsigned SC_CLOSE = 0xF060;
 // close box run the virtual OnCancel; Enter presses the default button, or runs OnOK when the
 // dialog has none.
 class CDialog : public QDialog {
+    Q_OBJECT
   public:
     explicit CDialog(int template_id);
     ~CDialog() override;
