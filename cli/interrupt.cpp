@@ -27,6 +27,8 @@ void abandon_on_interrupt(cancel_token& token) {
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal too: a reception killed outright would leave its new file behind.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 int interrupt_signal() noexcept {

@@ -89,6 +89,7 @@ int run(const cli_options& options) {
             case read_number::got:
                 break;
             case read_number::interrupted:
+                std::fputc('\n', stdout);  // the prompt's line is left unfinished
                 return exit_status(cli_result::abandoned, interrupt_signal());
             case read_number::end_of_input:
                 return usage_error(receiving ? "не е въведен номер на изпращач"

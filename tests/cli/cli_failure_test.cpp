@@ -119,7 +119,10 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
 }
 
-TEST(cli_exit, ctrl_c_while_waiting_abandons_and_leaves_nothing) {
+class cli_abandon : public ::testing::TestWithParam<int> {};
+
+// Ctrl-C, a kill and a closed terminal all abandon the wait the same way.
+TEST_P(cli_abandon, while_waiting_leaves_nothing_behind) {
     temp_folder folder;
     const auto inbox = folder / "inbox";
     std::filesystem::create_directory(inbox);
@@ -128,13 +131,65 @@ TEST(cli_exit, ctrl_c_while_waiting_abandons_and_leaves_nothing) {
                             own_host() + ":1", "--verbose"},
                            folder.environment());
     ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача")) << receiver.err();
-    receiver.send_signal(SIGINT);
-    EXPECT_EQ(receiver.wait(), 130);
+    receiver.send_signal(GetParam());
+    EXPECT_EQ(receiver.wait(), 128 + GetParam());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox),
                             std::filesystem::directory_iterator()),
               1);
     EXPECT_EQ(read_bytes(inbox / "target"), pattern_bytes(300, 2));
     // The abandoned wait is no failure to report.
+    EXPECT_EQ(receiver.err().find("грешка"), std::string::npos) << receiver.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, cli_abandon, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// Ctrl-C in the middle of a file: the run is abandoned like a failed one, and what was
+// received so far is gone while the file that was there before stays.
+TEST(cli_exit, ctrl_c_mid_file_leaves_the_old_target_alone) {
+    temp_folder folder;
+    const auto inbox = folder / "inbox";
+    std::filesystem::create_directory(inbox);
+    write_bytes(inbox / "target", pattern_bytes(300, 2));
+    CSocket sender;
+    ASSERT_TRUE(sender.Create(0));
+    socket_end sender_end;
+    ASSERT_TRUE(local_number(sender, sender_end));
+
+    child_process receiver({cli_binary(), "receive", (inbox / "target").string(), "--from",
+                            to_utf8(format_peer_number(sender_end)), "--verbose"},
+                           folder.environment());
+    const auto receiver_line = receiver.stdout_line("твоят номер: ");
+    ASSERT_TRUE(receiver_line);
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
+    ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
+    {
+        CSocketFile file(&sender);
+        CArchive load(&file, CArchive::load), store(&file, CArchive::store);
+        keystream_state keystream;
+        keystream_seed(keystream);
+        const std::uint64_t size = 100000;
+        unsigned char mask[8], header[8], ack = 0;
+        for (auto& k : mask) k = keystream_byte(keystream);
+        for (int i = 0; i < 8; ++i)
+            header[i] = static_cast<unsigned char>((size >> (8 * i)) ^ mask[7 - i]);
+        store.Write(header, 8);
+        store.Flush();
+        ASSERT_EQ(load.Read(&ack, 1), 1u);
+        const bytes chunk = pattern_bytes(4096, 9);
+        store.Write(chunk.data(), chunk.size());
+        store.Flush();
+        ASSERT_EQ(load.Read(&ack, 1), 1u);
+        // The receiver now waits for the second chunk, which never comes.
+        receiver.send_signal(SIGINT);
+        EXPECT_EQ(receiver.wait(), 130);
+        store.Close();
+        load.Close();
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(read_bytes(inbox / "target"), pattern_bytes(300, 2));
     EXPECT_EQ(receiver.err().find("грешка"), std::string::npos) << receiver.err();
 }
 
