@@ -33,11 +33,20 @@ std::optional<std::string> find_line(const std::string& text, std::string_view p
 }  // namespace
 
 child_process::child_process(const std::vector<std::string>& argv,
-                             const std::vector<std::string>& environment_additions) {
+                             const std::vector<std::string>& environment_additions,
+                             bool stderr_terminal) {
     int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);
-    make_pipe(err);
+    if (stderr_terminal) {
+        err[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (err[0] < 0 || ::grantpt(err[0]) != 0 || ::unlockpt(err[0]) != 0)
+            throw std::runtime_error("pseudo-terminal");
+        err[1] = ::open(::ptsname(err[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (err[1] < 0) throw std::runtime_error("pseudo-terminal");
+    } else {
+        make_pipe(err);
+    }
 
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);

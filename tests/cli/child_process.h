@@ -10,8 +10,11 @@
 // a deadline so that a faulty program fails the test instead of hanging it.
 class child_process {
   public:
+    // stderr_terminal: standard error on a pseudo-terminal instead of a pipe, as when a
+    // person runs the program.
     child_process(const std::vector<std::string>& argv,
-                  const std::vector<std::string>& environment_additions = {});
+                  const std::vector<std::string>& environment_additions = {},
+                  bool stderr_terminal = false);
     ~child_process();  // kills a child that still runs
     child_process(const child_process&) = delete;
     child_process& operator=(const child_process&) = delete;

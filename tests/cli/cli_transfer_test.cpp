@@ -93,4 +93,29 @@ TEST(cli_prompts, receiver_turns_away_a_sender_from_another_number) {
     EXPECT_EQ(read_bytes(folder / "target"), content);
 }
 
+// On a terminal the sender shows a progress line, and clears it when it is done.
+TEST(cli_progress, shows_on_a_terminal_and_is_cleared_at_the_end) {
+    temp_folder folder;
+    write_bytes(folder / "source", pattern_bytes(200000, 8));
+    const std::string host = own_host();
+    const std::string receiver_port = std::to_string(free_port());
+    const std::string sender_port = std::to_string(free_port());
+    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
+                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
+                          "--to", host + ":" + receiver_port},
+                         folder.environment(), true);
+    EXPECT_EQ(sender.wait(), 0) << sender.err();
+    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+
+    const std::string clear = "\r\033[K";
+    const std::string& shown = sender.err();
+    EXPECT_NE(shown.find(clear + "  2%   4,0 KiB"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("остават"), std::string::npos) << shown;
+    ASSERT_GE(shown.size(), clear.size());
+    EXPECT_EQ(shown.substr(shown.size() - clear.size()), clear) << shown;
+}
+
 }  // namespace
