@@ -25,11 +25,15 @@ void choose_file(CDialog& dialog, const QString& path) {
 }
 
 void type_peer_number(CDialog& dialog, int label, int edit, const QString& number) {
+    dialog.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dialog)) qWarning("the dialog did not become active");
     click_control(dialog, label);
     auto* line = qobject_cast<QLineEdit*>(dialog.GetDlgItem(edit));
-    line->setFocus();
+    line->setFocus(Qt::MouseFocusReason);
     line->selectAll();
     QTest::keyClicks(line, number);
+    // Leaving the edit is what carries the number into the label.
+    QTest::keyClick(line, Qt::Key_Tab);
 }
 
 QString own_number(const CDialog& dialog) {

@@ -12,7 +12,7 @@ class QWidget;
 void click(QWidget* widget);
 void click_control(CDialog& dialog, int id);
 void choose_file(CDialog& dialog, const QString& path);
-// Clicks the peer-number label and types the number into the edit that appears.
+// Clicks the peer-number label, types the number into the edit that appears and leaves it.
 void type_peer_number(CDialog& dialog, int label, int edit, const QString& number);
 // What the own-number label shows.
 QString own_number(const CDialog& dialog);
