@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "core/keystream_fast.h"
+
 keystream_state receive_keystream;
 keystream_state send_keystream;
 
@@ -73,18 +75,11 @@ void load(keystream_state& state, const keystream_words& value) {
 void keystream_seed(keystream_state& state) { load(state, value_in_force); }
 
 bool start_value_degenerates(const keystream_words& value) {
-    // The carry stays below 256 and the state enters its periodic part within a few
-    // hundred clocks; the all-zero state is a fixed point, so it is either reached by then
-    // or never. 65536 clocks leave a wide margin.
+    // Decided from the loaded register's 2-adic value; the warm-up changes no tail.
     keystream_state state;
-    load(state, value);
-    for (int i = 0; i < 65536; ++i) {
-        bool zero = state.carry == 0;
-        for (std::uint32_t w : state.register_bits) zero = zero && w == 0;
-        if (zero) return true;
-        keystream_bit(state);
-    }
-    return false;
+    state.register_bits = value;
+    state.tap_mask = value;
+    return keystream_degenerates(state);
 }
 
 namespace {

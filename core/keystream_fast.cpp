@@ -1,0 +1,616 @@
+#include "core/keystream_fast.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define HALVIK_KEYSTREAM_X86 1
+#endif
+
+namespace {
+
+using limbs = keystream_fast::limbs;
+using u128 = unsigned __int128;
+
+// A signed 384-bit integer in two's complement, least significant limb first: wide enough for
+// p straight from a state (|p| < 2^287) and for p - A q on the way into range.
+using wide = std::array<std::uint64_t, 6>;
+
+bool is_negative(const wide& x) {
+    return (x[5] >> 63) != 0;
+}
+
+bool is_zero(const wide& x) {
+    return std::all_of(x.begin(), x.end(), [](std::uint64_t l) { return l == 0; });
+}
+
+wide widen(const limbs& x) {
+    return {x[0], x[1], x[2], x[3], 0, 0};
+}
+
+void add(wide& x, const wide& y) {
+    unsigned carry = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const u128 s = u128{x[i]} + y[i] + carry;
+        x[i] = static_cast<std::uint64_t>(s);
+        carry = static_cast<unsigned>(s >> 64);
+    }
+}
+
+void subtract(wide& x, const wide& y) {
+    unsigned borrow = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const u128 d = u128{x[i]} - y[i] - borrow;
+        x[i] = static_cast<std::uint64_t>(d);
+        borrow = static_cast<unsigned>(d >> 64) & 1u;
+    }
+}
+
+void negate(wide& x) {
+    wide zero{};
+    subtract(zero, x);
+    x = zero;
+}
+
+// (x << shift) mod 2^255, for shift < 255.
+limbs shifted_below_255(const limbs& x, unsigned shift) {
+    limbs r{};
+    const unsigned whole = shift / 64;
+    const unsigned part = shift % 64;
+    for (unsigned i = whole; i < 4; ++i) {
+        r[i] = x[i - whole] << part;
+        if (part != 0 && i > whole) r[i] |= x[i - whole - 1] >> (64 - part);
+    }
+    r[3] &= ~(std::uint64_t{1} << 63);
+    return r;
+}
+
+limbs limbs_of(const keystream_words& w) {
+    limbs r{};
+    for (std::size_t i = 0; i < 4; ++i) r[i] = w[2 * i] | (std::uint64_t{w[2 * i + 1]} << 32);
+    return r;
+}
+
+bool all_zero(const limbs& x) {
+    return x == limbs{};
+}
+
+// x - y on four limbs, and whether it borrowed.
+bool subtract_borrowed(limbs& x, const limbs& y) {
+    unsigned borrow = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const u128 d = u128{x[i]} - y[i] - borrow;
+        x[i] = static_cast<std::uint64_t>(d);
+        borrow = static_cast<unsigned>(d >> 64) & 1u;
+    }
+    return borrow != 0;
+}
+
+std::uint64_t inverse_mod_2_64(std::uint64_t odd) {
+    std::uint64_t x = odd;  // right to 3 bits; each Newton step doubles that
+    for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+    return x;
+}
+
+// The raw bits of a state: a few leading bits taken before the generator is in range, then
+// the generator.
+struct prepared_state {
+    std::vector<unsigned> leading_bits;        // clocked bit-serially while the carry is negative
+    std::vector<std::uint64_t> leading_words;  // steps of the general p towards range
+    keystream_fast::generator generator;
+    bool degenerate = false;
+};
+
+std::array<std::uint64_t, 5> times_word(const limbs& x, std::uint64_t k) {
+    std::array<std::uint64_t, 5> r{};
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const u128 s = u128{x[i]} * k + carry;
+        r[i] = static_cast<std::uint64_t>(s);
+        carry = static_cast<std::uint64_t>(s >> 64);
+    }
+    r[4] = carry;
+    return r;
+}
+
+prepared_state prepare(const keystream_state& from) {
+    prepared_state result;
+    keystream_state state = from;
+    // A negative carry never comes from seeding, and the reference divides it towards zero,
+    // which is no shift register with carry; it reaches zero within a few dozen clocks.
+    while (state.carry < 0) result.leading_bits.push_back(keystream_bit(state));
+
+    // Tap position t weighs 2^(255 - t) in Q = q + 1.
+    const limbs taps = limbs_of(state.tap_mask);
+    limbs big_q{};
+    for (unsigned t = 0; t < 255; ++t)
+        if ((taps[t / 64] >> (t % 64)) & 1u) {
+            const unsigned b = 255 - t;
+            big_q[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+    limbs reg = limbs_of(state.register_bits);
+    reg[3] &= ~(std::uint64_t{1} << 63);
+
+    // p = sum over register ones j of ((Q << j) mod 2^255) - register - carry 2^255.
+    wide p{};
+    for (unsigned j = 0; j < 255; ++j)
+        if ((reg[j / 64] >> (j % 64)) & 1u) add(p, widen(shifted_below_255(big_q, j)));
+    subtract(p, widen(reg));
+    const auto m = static_cast<std::uint64_t>(state.carry);
+    subtract(p, wide{0, 0, 0, (m & 1u) << 63, m >> 1, 0});
+
+    limbs q = big_q;
+    if (all_zero(big_q)) {
+        // No taps: q = -1, and p/q = (-p)/1.
+        negate(p);
+        q = {1, 0, 0, 0};
+    } else {
+        subtract_borrowed(q, limbs{1, 0, 0, 0});
+    }
+    const std::uint64_t q_inv = inverse_mod_2_64(q[0]);
+
+    // Step the general p until -q <= p <= 0; each step is exact whatever p is.
+    const wide wq = widen(q);
+    for (;;) {
+        wide sum = p;
+        add(sum, wq);
+        if ((is_negative(p) || is_zero(p)) && !is_negative(sum)) break;
+        const std::uint64_t a = p[0] * q_inv;
+        const std::array<std::uint64_t, 5> aq = times_word(q, a);
+        subtract(p, wide{aq[0], aq[1], aq[2], aq[3], aq[4], 0});
+        const std::uint64_t sign = is_negative(p) ? ~std::uint64_t{0} : 0;
+        for (std::size_t k = 0; k + 1 < p.size(); ++k) p[k] = p[k + 1];
+        p[5] = sign;
+        result.leading_words.push_back(a);
+    }
+    negate(p);
+    const limbs u = {p[0], p[1], p[2], p[3]};
+    result.degenerate = all_zero(u);
+
+    // -u/q = -(u k)/(q k) with k = -q^-1 mod 2^64, and q k = a 2^64 - 1.
+    const std::uint64_t k = 0 - q_inv;
+    const std::array<std::uint64_t, 5> qk = times_word(q, k);
+    result.generator.x = times_word(u, k);
+    result.generator.a = {qk[1], qk[2], qk[3], qk[4]};
+    // qk + 1 carries out of its low word, which is all ones.
+    for (std::size_t i = 0; i < 4 && ++result.generator.a[i] == 0; ++i) {
+    }
+    return result;
+}
+
+// ---- Raw words.
+
+struct generator_regs {
+    std::uint64_t x0, x1, x2, x3, x4;
+};
+
+#ifdef HALVIK_KEYSTREAM_X86
+
+// x := (x >> 64) + x0 a: first P = x0 a, then (x >> 64) + P. MUL sets the flags, so P's
+// carries go into the high words as they come.
+[[gnu::always_inline]] inline std::uint64_t step_mul(generator_regs& g, const std::uint64_t* a) {
+    const std::uint64_t w = g.x0;
+    std::uint64_t lo, hi, p0, p1, p2, h;
+    asm("movq %[w], %%rax\n\t"
+        "mulq 0(%[a])\n\t"
+        "movq %%rax, %[p0]\n\t"
+        "movq %%rdx, %[h]\n\t"
+        "movq %[w], %%rax\n\t"
+        "mulq 8(%[a])\n\t"
+        "addq %[h], %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rax, %[p1]\n\t"
+        "movq %%rdx, %[h]\n\t"
+        "movq %[w], %%rax\n\t"
+        "mulq 16(%[a])\n\t"
+        "addq %[h], %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rax, %[p2]\n\t"
+        "movq %%rdx, %[h]\n\t"
+        "movq %[w], %%rax\n\t"
+        "mulq 24(%[a])\n\t"
+        "addq %[h], %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "addq %[p0], %[x1]\n\t"
+        "adcq %[p1], %[x2]\n\t"
+        "adcq %[p2], %[x3]\n\t"
+        "adcq %%rax, %[x4]\n\t"
+        "adcq $0, %%rdx\n\t"
+        : [x1] "+&r"(g.x1), [x2] "+&r"(g.x2), [x3] "+&r"(g.x3), [x4] "+&r"(g.x4), "=&a"(lo),
+          "=&d"(hi), [p0] "=&r"(p0), [p1] "=&r"(p1), [p2] "=&r"(p2), [h] "=&r"(h)
+        : [w] "r"(w), [a] "r"(a), "m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))
+        : "cc");
+    g = {g.x1, g.x2, g.x3, g.x4, hi};
+    return w;
+}
+
+// The same with MULX, which leaves the flags alone, so the first carry chain runs between the
+// multiplications.
+[[gnu::always_inline]] inline std::uint64_t step_mulx(generator_regs& g, const std::uint64_t* a) {
+    const std::uint64_t w = g.x0;
+    std::uint64_t p0, h0, p1, h1, p2, p3;
+    asm("mulxq 0(%[a]), %[p0], %[h0]\n\t"
+        "mulxq 8(%[a]), %[p1], %[h1]\n\t"
+        "addq %[h0], %[p1]\n\t"
+        "mulxq 16(%[a]), %[p2], %[h0]\n\t"
+        "adcq %[h1], %[p2]\n\t"
+        "mulxq 24(%[a]), %[p3], %[h1]\n\t"
+        "adcq %[h0], %[p3]\n\t"
+        "adcq $0, %[h1]\n\t"
+        "addq %[p0], %[x1]\n\t"
+        "adcq %[p1], %[x2]\n\t"
+        "adcq %[p2], %[x3]\n\t"
+        "adcq %[p3], %[x4]\n\t"
+        "adcq $0, %[h1]\n\t"
+        : [x1] "+&r"(g.x1), [x2] "+&r"(g.x2), [x3] "+&r"(g.x3), [x4] "+&r"(g.x4), [p0] "=&r"(p0),
+          [h0] "=&r"(h0), [p1] "=&r"(p1), [h1] "=&r"(h1), [p2] "=&r"(p2), [p3] "=&r"(p3)
+        : "d"(w), [a] "r"(a), "m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))
+        : "cc");
+    g = {g.x1, g.x2, g.x3, g.x4, h1};
+    return w;
+}
+
+#endif
+
+[[gnu::always_inline]] inline std::uint64_t step_plain(generator_regs& g, const std::uint64_t* a) {
+    const std::uint64_t w = g.x0;
+    u128 t = u128{w} * a[0] + g.x1;
+    const std::uint64_t y0 = static_cast<std::uint64_t>(t);
+    t = u128{w} * a[1] + g.x2 + static_cast<std::uint64_t>(t >> 64);
+    const std::uint64_t y1 = static_cast<std::uint64_t>(t);
+    t = u128{w} * a[2] + g.x3 + static_cast<std::uint64_t>(t >> 64);
+    const std::uint64_t y2 = static_cast<std::uint64_t>(t);
+    t = u128{w} * a[3] + g.x4 + static_cast<std::uint64_t>(t >> 64);
+    g = {y0, y1, y2, static_cast<std::uint64_t>(t), static_cast<std::uint64_t>(t >> 64)};
+    return w;
+}
+
+// ---- Decimation, 64 raw bits at a time.
+
+constexpr std::uint64_t odd_bits = 0xAAAAAAAAAAAAAAAAull;
+
+// Where the ones come in runs and the first one of each run ends a skip: marks the skip-ending
+// ones and the bit after each, as escape-character scanners do.
+[[gnu::always_inline]] inline std::uint64_t ends_and_following(std::uint64_t ones) {
+    return (((ones << 1) | odd_bits) - ones) ^ odd_bits;
+}
+
+// Positions of the data bits in a raw word, given whether its first bit is one.
+[[gnu::always_inline]] inline std::uint64_t data_positions(std::uint64_t w, std::uint64_t first) {
+    return ends_and_following(w & ~first) ^ (w | first);
+}
+
+// Whether the bit after w is a data bit. A one after a zero always ends a skip, so only an
+// all-ones word passes the state through; otherwise the length of the top run of ones says.
+[[gnu::always_inline]] inline std::uint64_t next_is_data(std::uint64_t w, std::uint64_t first) {
+    const std::uint64_t fresh = (ends_and_following(w) & w) >> 63;
+    return w == ~std::uint64_t{0} ? first : fresh;
+}
+
+struct table_entry {
+    std::uint8_t bits;
+    std::uint8_t count;
+};
+
+// Data bits of one raw byte, by whether its first bit is a data bit.
+constexpr std::array<table_entry, 512> make_byte_table() {
+    std::array<table_entry, 512> t{};
+    for (unsigned start = 0; start < 2; ++start)
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            bool data = start != 0;
+            unsigned bits = 0, count = 0;
+            for (unsigned i = 0; i < 8; ++i) {
+                const unsigned b = (byte >> i) & 1u;
+                if (data) {
+                    bits |= b << count++;
+                    data = false;
+                } else if (b) {
+                    data = true;
+                }
+            }
+            t[start * 256 + byte] = {static_cast<std::uint8_t>(bits),
+                                     static_cast<std::uint8_t>(count)};
+        }
+    return t;
+}
+
+constexpr std::array<table_entry, 512> byte_table = make_byte_table();
+
+struct extracted {
+    std::uint64_t bits;
+    unsigned count;
+};
+
+[[gnu::always_inline]] inline extracted extract_table(std::uint64_t w, std::uint64_t data) {
+    std::uint64_t bits = 0;
+    unsigned count = 0;
+    for (unsigned k = 0; k < 64; k += 8) {
+        const table_entry e = byte_table[(((data >> k) & 1u) << 8) | ((w >> k) & 0xFFu)];
+        bits |= std::uint64_t{e.bits} << count;
+        count += e.count;
+    }
+    return {bits, count};
+}
+
+#ifdef HALVIK_KEYSTREAM_X86
+[[gnu::target("bmi2,popcnt"), gnu::always_inline]] inline extracted extract_pext(
+    std::uint64_t w, std::uint64_t data) {
+    return {_pext_u64(w, data), static_cast<unsigned>(__builtin_popcountll(data))};
+}
+#endif
+
+// The decimation state in registers while a block is made.
+struct bit_writer {
+    std::uint64_t next_is_data;
+    std::uint64_t acc;
+    unsigned acc_bits;
+    std::uint64_t* out;
+    std::size_t pos = 0;
+
+    bit_writer(const keystream_fast::decimator& d, std::uint64_t* to)
+        : next_is_data(d.next_is_data), acc(d.acc), acc_bits(d.acc_bits), out(to) {}
+
+    void save(keystream_fast::decimator& d) const {
+        d.next_is_data = next_is_data;
+        d.acc = acc;
+        d.acc_bits = acc_bits;
+    }
+
+    // Appends count bits (count <= 64) and stores the word being built; pos moves on when that
+    // word is whole. No branch: whether a word is whole is as good as random.
+    [[gnu::always_inline]] void append(std::uint64_t bits, unsigned count) {
+        acc |= bits << acc_bits;
+        out[pos] = acc;
+        const unsigned total = acc_bits + count;
+        const std::uint64_t whole = total >> 6;
+        pos += whole;
+        // The bits that did not fit; none when the word is not whole yet.
+        const std::uint64_t rest = (bits >> 1) >> (63 - acc_bits);
+        acc = (acc & (whole - 1)) | rest;
+        acc_bits = total & 63u;
+    }
+};
+
+using lanes = std::uint64_t __attribute__((vector_size(32)));
+
+// The data positions of raw[0..n), n a multiple of 4, four words at a time: the state at the
+// start of a word follows from the word before alone unless that one is all ones, so each
+// word is done on its own. Returns false, leaving masks unfinished, when some word is all
+// ones.
+[[gnu::always_inline]] inline bool data_masks_in_lanes(const std::uint64_t* raw, std::size_t n,
+                                                       std::uint64_t* masks, std::uint64_t first) {
+    const lanes odd = {odd_bits, odd_bits, odd_bits, odd_bits};
+    const lanes all_ones = ~lanes{0, 0, 0, 0};
+    lanes any_all_ones = {0, 0, 0, 0};
+    // Lane 0 of the first group looks at raw[-1]; its mask is redone below.
+    lanes before = {0, raw[0], raw[1], raw[2]};
+    for (std::size_t i = 0; i < n; i += 4) {
+        lanes w;
+        std::memcpy(&w, raw + i, sizeof w);
+        if (i != 0) std::memcpy(&before, raw + i - 1, sizeof before);
+        const lanes first_bit = (((((before + before) | odd) - before) ^ odd) & before) >> 63;
+        const lanes potential = w & ~first_bit;
+        const lanes data = ((((potential + potential) | odd) - potential) ^ odd) ^ (w | first_bit);
+        any_all_ones |= reinterpret_cast<lanes>(w == all_ones);
+        std::memcpy(masks + i, &data, sizeof data);
+    }
+    masks[0] = data_positions(raw[0], first);
+    return (any_all_ones[0] | any_all_ones[1] | any_all_ones[2] | any_all_ones[3]) == 0;
+}
+
+// Returns whether the bit after the last word is a data bit.
+[[gnu::always_inline]] inline std::uint64_t data_masks_word_by_word(const std::uint64_t* raw,
+                                                                    std::size_t n,
+                                                                    std::uint64_t* masks,
+                                                                    std::uint64_t first) {
+    for (std::size_t i = 0; i < n; ++i) {
+        masks[i] = data_positions(raw[i], first);
+        first = next_is_data(raw[i], first);
+    }
+    return first;
+}
+
+// Makes block_words raw words and decimates them; returns the number of whole output words.
+template <typename Step, typename Extract>
+[[gnu::always_inline]] inline std::size_t make_block(keystream_fast::generator& gen,
+                                                     keystream_fast::decimator& d,
+                                                     std::uint64_t* raw, std::uint64_t* masks,
+                                                     std::uint64_t* out, Step step,
+                                                     Extract extract) {
+    constexpr std::size_t n = keystream_fast::block_words;
+    generator_regs g = {gen.x[0], gen.x[1], gen.x[2], gen.x[3], gen.x[4]};
+    const keystream_fast::limbs a = gen.a;
+    for (std::size_t i = 0; i < n; ++i) raw[i] = step(g, a.data());
+    gen.x = {g.x0, g.x1, g.x2, g.x3, g.x4};
+
+    if (data_masks_in_lanes(raw, n, masks, d.next_is_data))
+        d.next_is_data = next_is_data(raw[n - 1], 0);  // not all ones, so the argument is moot
+    else
+        d.next_is_data = data_masks_word_by_word(raw, n, masks, d.next_is_data);
+
+    bit_writer writer(d, out);
+    for (std::size_t i = 0; i < n; i += 2) {
+        const extracted e0 = extract(raw[i], masks[i]);
+        const extracted e1 = extract(raw[i + 1], masks[i + 1]);
+        writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
+    }
+    writer.save(d);
+    return writer.pos;
+}
+
+std::size_t make_block_portable(keystream_fast::generator& gen, keystream_fast::decimator& d,
+                                std::uint64_t* raw, std::uint64_t* masks, std::uint64_t* out) {
+#ifdef HALVIK_KEYSTREAM_X86
+    return make_block(gen, d, raw, masks, out, step_mul, extract_table);
+#else
+    return make_block(gen, d, raw, masks, out, step_plain, extract_table);
+#endif
+}
+
+#ifdef HALVIK_KEYSTREAM_X86
+
+[[gnu::target("avx2,bmi2,popcnt")]] std::size_t make_block_bmi2(keystream_fast::generator& gen,
+                                                                keystream_fast::decimator& d,
+                                                                std::uint64_t* raw,
+                                                                std::uint64_t* masks,
+                                                                std::uint64_t* out) {
+    return make_block(gen, d, raw, masks, out, step_mulx, extract_pext);
+}
+
+// PEXT is microcoded and slow on AMD before family 19h (Zen 3).
+bool pext_is_fast() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return false;
+    char vendor[13] = {};
+    std::memcpy(vendor, &ebx, 4);
+    std::memcpy(vendor + 4, &edx, 4);
+    std::memcpy(vendor + 8, &ecx, 4);
+    const bool amd_like =
+        std::strcmp(vendor, "AuthenticAMD") == 0 || std::strcmp(vendor, "HygonGenuine") == 0;
+    if (!amd_like) return true;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    unsigned family = (eax >> 8) & 0xFu;
+    if (family == 0xFu) family += (eax >> 20) & 0xFFu;
+    return family >= 0x19u;
+}
+
+#endif
+
+// The first raw bit of a byte becomes its most significant bit.
+std::uint64_t reverse_bits_in_bytes(std::uint64_t x) {
+    x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+    x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+
+void to_bytes(std::uint64_t* words, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t v = reverse_bits_in_bytes(words[i]);
+        if constexpr (std::endian::native == std::endian::little) {
+            words[i] = v;
+        } else {
+            std::uint8_t b[8];
+            for (int k = 0; k < 8; ++k) b[k] = static_cast<std::uint8_t>(v >> (8 * k));
+            std::memcpy(&words[i], b, 8);
+        }
+    }
+}
+
+}  // namespace
+
+bool keystream_path_available(keystream_path path) {
+    if (path == keystream_path::portable) return true;
+#ifdef HALVIK_KEYSTREAM_X86
+    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
+keystream_path fastest_keystream_path() {
+#ifdef HALVIK_KEYSTREAM_X86
+    static const keystream_path best =
+        keystream_path_available(keystream_path::bmi2) && pext_is_fast() ? keystream_path::bmi2
+                                                                         : keystream_path::portable;
+    return best;
+#else
+    return keystream_path::portable;
+#endif
+}
+
+bool keystream_degenerates(const keystream_state& state) {
+    return prepare(state).degenerate;
+}
+
+keystream_fast::keystream_fast(const keystream_state& state)
+    : keystream_fast(state, fastest_keystream_path()) {}
+
+keystream_fast::keystream_fast(const keystream_state& state, keystream_path path)
+    : path_(keystream_path_available(path) ? path : keystream_path::portable) {
+    const prepared_state prepared = prepare(state);
+    generator_ = prepared.generator;
+    degenerate_ = prepared.degenerate;
+    for (unsigned bit : prepared.leading_bits) push_raw_bit(bit);
+    for (std::uint64_t w : prepared.leading_words)
+        for (unsigned i = 0; i < 64; ++i) push_raw_bit(static_cast<unsigned>((w >> i) & 1u));
+    to_bytes(ready_.data(), ready_end_ / 8);
+}
+
+void keystream_fast::push_raw_bit(unsigned bit) {
+    decimator& d = decimator_;
+    if (d.next_is_data) {
+        d.acc |= std::uint64_t{bit} << d.acc_bits;
+        if (++d.acc_bits == 64) {
+            ready_[ready_end_ / 8] = d.acc;
+            ready_end_ += 8;
+            d.acc = 0;
+            d.acc_bits = 0;
+        }
+        d.next_is_data = 0;
+    } else if (bit) {
+        d.next_is_data = 1;
+    }
+}
+
+void keystream_fast::refill() {
+    ready_begin_ = 0;
+    if (degenerate_) {
+        // Only zero raw bits remain: the whole bytes still held come out, then zeros where
+        // keystream_byte would never return.
+        ready_.fill(0);
+        const unsigned whole_bits = decimator_.acc_bits / 8 * 8;
+        if (whole_bits != 0) ready_[0] = decimator_.acc & (~std::uint64_t{0} >> (64 - whole_bits));
+        decimator_.acc = 0;
+        decimator_.acc_bits = 0;
+        to_bytes(ready_.data(), 1);
+        ready_end_ = ready_.size() * 8;
+        return;
+    }
+    std::size_t words = 0;
+#ifdef HALVIK_KEYSTREAM_X86
+    if (path_ == keystream_path::bmi2)
+        words = make_block_bmi2(generator_, decimator_, raw_.data(), masks_.data(), ready_.data());
+#endif
+    if (path_ == keystream_path::portable)
+        words =
+            make_block_portable(generator_, decimator_, raw_.data(), masks_.data(), ready_.data());
+    to_bytes(ready_.data(), words);
+    ready_end_ = words * 8;
+}
+
+template <bool Xor>
+void keystream_fast::emit(std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        if (ready_begin_ == ready_end_) refill();
+        const std::size_t take = std::min(n, ready_end_ - ready_begin_);
+        const auto* from = reinterpret_cast<const std::uint8_t*>(ready_.data()) + ready_begin_;
+        if constexpr (Xor) {
+            std::size_t i = 0;
+            for (; i + 8 <= take; i += 8) {
+                std::uint64_t a, b;
+                std::memcpy(&a, out + i, 8);
+                std::memcpy(&b, from + i, 8);
+                a ^= b;
+                std::memcpy(out + i, &a, 8);
+            }
+            for (; i < take; ++i) out[i] ^= from[i];
+        } else {
+            std::memcpy(out, from, take);
+        }
+        ready_begin_ += take;
+        out += take;
+        n -= take;
+    }
+}
+
+void keystream_fast::fill(std::uint8_t* out, std::size_t n) {
+    emit<false>(out, n);
+}
+
+void keystream_fast::xor_into(std::uint8_t* data, std::size_t n) {
+    emit<true>(data, n);
+}

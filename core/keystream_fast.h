@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/keystream.h"
+
+// A word-at-a-time generator that gives exactly the bytes keystream_byte would give from the
+// same state. The register with its carry is the 2-adic number p/q, where the connection
+// integer q comes from the tap mask; the next 64 raw bits are p * q^-1 mod 2^64, after which
+// p moves on by one word of Montgomery reduction. Scaled so that q = -1 mod 2^64, that step
+// is a multiply-with-carry generator whose raw words are just its low words, and the
+// decimation (a data bit, then zeros up to and including a one) is done 64 raw bits at a time
+// with carry tricks, interleaved with the multiplications.
+
+// How the decimation extracts the data bits: a byte table, or PEXT where the CPU has a fast
+// one. Both give the same bytes.
+enum class keystream_path { portable, bmi2 };
+
+bool keystream_path_available(keystream_path path);
+// The path a generator takes unless told otherwise.
+keystream_path fastest_keystream_path();
+
+// True when the raw output of a generator in this state becomes all zeros from some clock on,
+// so that keystream_byte would at some point never return: exactly when p/q is a non-negative
+// integer. Decided from p and q, without clocking.
+bool keystream_degenerates(const keystream_state& state);
+
+class keystream_fast {
+  public:
+    // Continues where state is: the first byte is the one keystream_byte(state) would give
+    // next. A degenerate state (see keystream_degenerates) gives its bytes while there are
+    // any, then zeros where keystream_byte would never return.
+    explicit keystream_fast(const keystream_state& state);
+    keystream_fast(const keystream_state& state, keystream_path path);
+
+    void fill(std::uint8_t* out, std::size_t n);
+    // data[i] ^= next keystream byte, for n bytes.
+    void xor_into(std::uint8_t* data, std::size_t n);
+
+    keystream_path path() const { return path_; }
+
+    using limbs = std::array<std::uint64_t, 4>;
+    // Raw words per refill; even, since the decimation takes them in pairs.
+    static constexpr std::size_t block_words = 512;
+    // A raw word gives at most 32 data bits, so a block gives at most block_words / 2 whole
+    // output words; the decimation's unconditional store may touch one more.
+    static constexpr std::size_t ready_capacity = block_words / 2 + 1;
+
+    // Raw bits from here on are the 2-adic number -x / (a 2^64 - 1) with
+    // 0 <= x <= a 2^64 - 1: the register as a multiply-with-carry generator of base 2^64 and
+    // multiplier a, a multiple of the connection integer. Each raw word is the low word of x,
+    // and x becomes (x >> 64) + (x mod 2^64) a.
+    struct generator {
+        std::array<std::uint64_t, 5> x{};
+        limbs a{};
+    };
+    // Whether the next raw bit is a data bit, and the data bits not yet making a whole output
+    // word, in time order from bit 0.
+    struct decimator {
+        std::uint64_t next_is_data = 1;
+        std::uint64_t acc = 0;
+        unsigned acc_bits = 0;
+    };
+
+  private:
+    void push_raw_bit(unsigned bit);
+    void refill();
+    template <bool Xor>
+    void emit(std::uint8_t* out, std::size_t n);
+
+    keystream_path path_;
+    generator generator_;
+    decimator decimator_;
+    bool degenerate_ = false;
+    // Keystream bytes made and not handed out yet: bytes [ready_begin_, ready_end_) of ready_.
+    alignas(64) std::array<std::uint64_t, ready_capacity> ready_{};
+    std::size_t ready_begin_ = 0;
+    std::size_t ready_end_ = 0;
+    alignas(64) std::array<std::uint64_t, block_words> raw_{};
+    alignas(64) std::array<std::uint64_t, block_words> masks_{};
+};

@@ -1,0 +1,296 @@
+#include "core/keystream_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/keystream.h"
+
+namespace {
+
+std::vector<keystream_path> available_paths() {
+    std::vector<keystream_path> paths;
+    for (keystream_path p : {keystream_path::portable, keystream_path::bmi2})
+        if (keystream_path_available(p)) paths.push_back(p);
+    return paths;
+}
+
+const char* path_name(keystream_path p) {
+    return p == keystream_path::bmi2 ? "bmi2" : "portable";
+}
+
+keystream_state seeded_with(const keystream_words& value) {
+    put_start_value_in_force(value);
+    keystream_state state;
+    keystream_seed(state);
+    put_start_value_in_force(default_start_value());
+    return state;
+}
+
+keystream_words random_start_value(std::mt19937_64& rng) {
+    keystream_words value;
+    for (auto& w : value) w = static_cast<std::uint32_t>(rng());
+    value[7] &= 0x7FFFFFFFu;
+    return value;
+}
+
+// Fills a whole request in pieces the way a caller might: sizes 0, 1, 7, 4096 or anything up
+// to 100000, fill and xor_into mixed. Returns the first offset where the fast bytes differ from
+// the reference ones, or -1.
+long long first_difference(keystream_state reference, keystream_fast& fast, std::size_t total,
+                           std::uint64_t pattern_seed) {
+    std::mt19937_64 rng(pattern_seed);
+    std::vector<std::uint8_t> expected, got, data;
+    std::size_t done = 0;
+    while (done < total) {
+        std::size_t n = 0;
+        switch (rng() % 5) {
+            case 0:
+                n = 0;
+                break;
+            case 1:
+                n = 1;
+                break;
+            case 2:
+                n = 7;
+                break;
+            case 3:
+                n = 4096;
+                break;
+            default:
+                n = rng() % 100001;
+                break;
+        }
+        n = std::min(n, total - done);
+        expected.resize(n);
+        for (auto& b : expected) b = keystream_byte(reference);
+        got.resize(n);
+        if (rng() % 2 == 0) {
+            fast.fill(got.data(), n);
+        } else {
+            data.resize(n);
+            for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+            got = data;
+            fast.xor_into(got.data(), n);
+            for (std::size_t i = 0; i < n; ++i) got[i] ^= data[i];
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (got[i] != expected[i]) return static_cast<long long>(done + i);
+        done += n;
+    }
+    return -1;
+}
+
+// The reference's own word on degeneracy: the all-zero state is a fixed point that a
+// degenerate state reaches within a few hundred clocks (the carry halves towards its final
+// range, then the register drains), so 65536 clocks decide it.
+bool reaches_zero_by_clocking(keystream_state state) {
+    for (int i = 0; i < 65536; ++i) {
+        bool zero = state.carry == 0;
+        for (std::uint32_t w : state.register_bits) zero = zero && w == 0;
+        if (zero) return true;
+        keystream_bit(state);
+    }
+    return false;
+}
+
+keystream_state loaded(const keystream_words& reg, const keystream_words& taps,
+                       std::int32_t carry) {
+    keystream_state state;
+    state.register_bits = reg;
+    state.tap_mask = taps;
+    state.carry = carry;
+    return state;
+}
+
+keystream_words with_bits(std::initializer_list<int> positions) {
+    keystream_words w{};
+    for (int p : positions) w[p / 32] |= 1u << (p % 32);
+    return w;
+}
+
+keystream_words all_below_255() {
+    keystream_words w;
+    w.fill(0xFFFFFFFFu);
+    w[7] = 0x7FFFFFFFu;
+    return w;
+}
+
+// 16 seedings of 4 MiB each, every one checked against the bit-serial reference on every
+// path the CPU has; the reference makes about a megabyte a second, so each seeding runs on a
+// thread of its own.
+TEST(KeystreamFast, SixtyFourMebibytesAgreeWithTheReferenceOnEveryPath) {
+    constexpr std::size_t per_seeding = std::size_t{4} << 20;
+    std::mt19937_64 rng(20261218);
+    std::vector<keystream_state> seedings;
+    seedings.push_back(seeded_with(default_start_value()));
+    while (seedings.size() < 16) seedings.push_back(seeded_with(random_start_value(rng)));
+
+    const std::vector<keystream_path> paths = available_paths();
+    std::vector<long long> result(seedings.size() * paths.size(), -1);
+    std::vector<std::thread> threads;
+    for (std::size_t s = 0; s < seedings.size(); ++s)
+        for (std::size_t p = 0; p < paths.size(); ++p)
+            threads.emplace_back([&, s, p] {
+                keystream_fast fast(seedings[s], paths[p]);
+                result[s * paths.size() + p] =
+                    first_difference(seedings[s], fast, per_seeding, s * 31 + p);
+            });
+    for (auto& t : threads) t.join();
+    for (std::size_t s = 0; s < seedings.size(); ++s)
+        for (std::size_t p = 0; p < paths.size(); ++p)
+            EXPECT_EQ(result[s * paths.size() + p], -1)
+                << "seeding " << s << " on the " << path_name(paths[p]) << " path";
+}
+
+struct state_case {
+    const char* name;
+    keystream_state state;
+};
+
+keystream_state seeded_then(std::size_t bytes) {
+    keystream_state state;
+    keystream_seed(state);
+    for (std::size_t i = 0; i < bytes; ++i) keystream_byte(state);
+    return state;
+}
+
+keystream_state seeded_then_clocks(int clocks) {
+    keystream_state state;
+    keystream_seed(state);
+    for (int i = 0; i < clocks; ++i) keystream_bit(state);
+    return state;
+}
+
+std::vector<state_case> state_cases() {
+    const keystream_words pi = default_start_value();
+    keystream_words pi_with_255 = pi;
+    pi_with_255[7] |= 0x80000000u;
+    return {
+        {"right_after_seeding", seeded_then(0)},
+        {"after_12345_bytes", seeded_then(12345)},
+        // Between bytes of the reference the next bit is a data bit; a state clocked an odd
+        // number of times is just another state to continue from.
+        {"after_1001_clocks", seeded_then_clocks(1001)},
+        {"loaded_without_warm_up", loaded(pi, pi, 0)},
+        {"large_carry", loaded(pi, pi, 1000000000)},
+        {"largest_carry", loaded(pi, pi, INT32_MAX - 255)},
+        {"negative_carry", loaded(pi, pi, -5)},
+        {"most_negative_carry", loaded(pi, pi, INT32_MIN)},
+        {"position_255_set", loaded(pi_with_255, pi_with_255, 3)},
+        {"every_position_tapped", loaded(all_below_255(), all_below_255(), 0)},
+        // Sum 254 + 255 is odd and leaves the carry at 254: ones for ever.
+        {"all_ones_for_ever", loaded(all_below_255(), all_below_255(), 254)},
+        {"one_tap_at_254", loaded(with_bits({3, 254}), with_bits({254}), 0)},
+        {"one_tap_at_0", loaded(with_bits({0, 100}), with_bits({0}), 7)},
+        {"sparse_taps", loaded(pi, with_bits({5, 77, 200, 254}), 2)},
+    };
+}
+
+class KeystreamFastState : public testing::TestWithParam<std::tuple<std::size_t, keystream_path>> {
+};
+
+TEST_P(KeystreamFastState, ContinuesExactlyWhereTheReferenceIs) {
+    const auto [index, path] = GetParam();
+    const state_case c = state_cases()[index];
+    keystream_fast fast(c.state, path);
+    EXPECT_EQ(fast.path(), path);
+    EXPECT_EQ(first_difference(c.state, fast, 300000, index), -1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, KeystreamFastState,
+                         testing::Combine(testing::Range<std::size_t>(0, state_cases().size()),
+                                          testing::ValuesIn(available_paths())),
+                         [](const auto& info) {
+                             return std::string(state_cases()[std::get<0>(info.param)].name) + "_" +
+                                    path_name(std::get<1>(info.param));
+                         });
+
+TEST(KeystreamFast, PortablePathIsAlwaysThere) {
+    EXPECT_TRUE(keystream_path_available(keystream_path::portable));
+    EXPECT_TRUE(keystream_path_available(fastest_keystream_path()));
+}
+
+TEST(KeystreamFast, DegenerateStateGivesItsLastWholeByteThenZeros) {
+    // One tap at 200 and ones only below it: the sum never sees a one, so the register drains.
+    // Sixteen ones are eight data ones with their eight ends: one byte 0xFF, then the
+    // reference would wait for ever.
+    keystream_state state = loaded(
+        with_bits({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), with_bits({200}), 0);
+    ASSERT_TRUE(keystream_degenerates(state));
+    for (keystream_path path : available_paths()) {
+        keystream_state reference = state;
+        keystream_fast fast(state, path);
+        std::vector<std::uint8_t> got(5000, 0x55);
+        fast.fill(got.data(), got.size());
+        EXPECT_EQ(got[0], keystream_byte(reference));
+        EXPECT_EQ(got[0], 0xFF);
+        for (std::size_t i = 1; i < got.size(); ++i) ASSERT_EQ(got[i], 0) << i;
+    }
+}
+
+struct degeneracy_case {
+    const char* name;
+    keystream_state state;
+    bool degenerates;
+};
+
+class KeystreamDegeneracy : public testing::TestWithParam<degeneracy_case> {};
+
+TEST_P(KeystreamDegeneracy, AgreesWithClocking) {
+    const degeneracy_case& c = GetParam();
+    EXPECT_EQ(keystream_degenerates(c.state), c.degenerates);
+    EXPECT_EQ(reaches_zero_by_clocking(c.state), c.degenerates);
+}
+
+const keystream_words low_byte = with_bits({0, 1, 2, 3, 4, 5, 6, 7});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeystreamDegeneracy,
+    testing::Values(
+        degeneracy_case{"all_zero", loaded({}, {}, 0), true},
+        degeneracy_case{"default_seeded", seeded_then(0), false},
+        degeneracy_case{"no_taps_drains", loaded(low_byte, {}, 5), true},
+        degeneracy_case{"ones_below_the_only_tap", loaded(low_byte, with_bits({200}), 0), true},
+        degeneracy_case{"one_on_the_only_tap", loaded(with_bits({200}), with_bits({200}), 0),
+                        false},
+        degeneracy_case{"carry_below_the_only_tap", loaded(low_byte, with_bits({200}), 1), false},
+        degeneracy_case{"carry_alone_with_a_tap", loaded({}, with_bits({200}), 1), false},
+        degeneracy_case{"negative_carry_that_drains", loaded({}, {}, -1), true},
+        // The odd negative sums feed ones in at 254 until the carry is zero; then they drain.
+        degeneracy_case{"negative_carry_feeds_ones_that_drain", loaded({}, with_bits({254}), -9),
+                        true},
+        degeneracy_case{"negative_carry_with_many_taps",
+                        loaded(default_start_value(), default_start_value(), -9), false},
+        degeneracy_case{"all_ones_for_ever", loaded(all_below_255(), all_below_255(), 254), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeystreamDegeneracy, StartValuesAgreeWithClockingTheLoadedState) {
+    // Sparse values are where degeneracy could hide; dense random ones are here too.
+    std::mt19937_64 rng(7);
+    std::vector<keystream_words> values = {keystream_words{},   default_start_value(),
+                                           with_bits({0}),      with_bits({254}),
+                                           with_bits({0, 254}), all_below_255()};
+    for (int i = 0; i < 150; ++i) {
+        keystream_words v{};
+        const int bits = 1 + static_cast<int>(rng() % 6);
+        for (int b = 0; b < bits; ++b) {
+            const int p = static_cast<int>(rng() % 255);
+            v[p / 32] |= 1u << (p % 32);
+        }
+        values.push_back(v);
+    }
+    for (int i = 0; i < 20; ++i) values.push_back(random_start_value(rng));
+    for (const keystream_words& v : values) {
+        const bool clocked = reaches_zero_by_clocking(loaded(v, v, 0));
+        EXPECT_EQ(start_value_degenerates(v), clocked) << format_start_value(v);
+        EXPECT_EQ(keystream_degenerates(loaded(v, v, 0)), clocked) << format_start_value(v);
+    }
+}
+
+}  // namespace
