@@ -42,12 +42,21 @@ bool CFile::Open(const std::string& path, unsigned flags) {
         ::close(fd_);
         fd_ = -1;
     }
+    // Without O_NONBLOCK, opening a pipe waits for its other end, for ever if nobody comes;
+    // with it such an open fails (or a reading one opens at once). Regular files ignore it,
+    // and it is cleared again so that reads and writes block as usual.
     int fd;
     do {
-        fd = ::open(path.c_str(), open_flags(flags), 0666);
+        fd = ::open(path.c_str(), open_flags(flags) | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         open_error_ = errno;
+        return false;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        open_error_ = errno;
+        ::close(fd);
         return false;
     }
     fd_ = fd;
