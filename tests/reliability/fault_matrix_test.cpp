@@ -32,10 +32,12 @@ enum class place {
     read_only_mount,         // the target's folder is a tmpfs remounted read-only
     read_only_folder,        // the target's folder has mode 0555
     target_is_folder,        // the target path names a folder
+    target_is_fifo,          // the target path names a pipe nobody reads
     read_only_target,        // the target exists with mode 0444
     read_only_target_mount,  // the target exists, bind-mounted read-only over itself
     unreadable_source,       // the source has mode 0000
     source_is_folder,        // the source path names a folder
+    source_is_fifo,          // the source path names a pipe nobody writes
 };
 
 enum class peer_end { close, reset };
@@ -99,6 +101,7 @@ const fault_row rows[] = {
     {"receive_into_read_only_mount_new_target", session_role::receive, place::read_only_mount, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_into_read_only_folder", session_role::receive, place::read_only_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_onto_a_folder", session_role::receive, place::target_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"receive_onto_a_pipe", session_role::receive, place::target_is_fifo, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_onto_read_only_file", session_role::receive, place::read_only_target, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_onto_read_only_mounted_file", session_role::receive, place::read_only_target_mount, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
 
@@ -117,6 +120,7 @@ const fault_row rows[] = {
     // The sending session and its source file.
     {"send_unreadable_source", session_role::send, place::unreadable_source, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"send_folder_as_source", session_role::send, place::source_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_read_error}},
+    {"send_pipe_as_source", session_role::send, place::source_is_fifo, false, whole, peer_end::close, source_change::none, 0},
     {"send_source_shrinking", session_role::send, place::plain, false, whole, peer_end::close, source_change::shrink, content_size, {file_read_error}},
     {"send_source_growing", session_role::send, place::plain, false, whole, peer_end::close, source_change::grow},
 };
@@ -236,6 +240,8 @@ TEST_P(fault_matrix, run_ends_cleanly) {
     if (row.side == session_role::receive) {
     } else if (row.where == place::source_is_folder) {
         fs::create_directories(source);
+    } else if (row.where == place::source_is_fifo) {
+        ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
     } else {
         write_all(source, content);
     }
@@ -249,6 +255,9 @@ TEST_P(fault_matrix, run_ends_cleanly) {
         case place::target_is_folder:
             fs::create_directories(target);
             write_all(target / "inside.txt", pattern(10, 5));
+            break;
+        case place::target_is_fifo:
+            ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
             break;
         case place::read_only_target:
             fs::permissions(target, fs::perms(0444));

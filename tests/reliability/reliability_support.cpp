@@ -179,10 +179,14 @@ void loopback_up() {
 std::map<std::string, bytes> snapshot(const fs::path& folder) {
     std::map<std::string, bytes> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file())
-            files[entry.path().string()] = read_all(entry.path());
-        else if (entry.is_directory())
-            files[entry.path().string() + "/"] = {};
+        const std::string path = entry.path().string();
+        if (entry.is_regular_file()) {
+            files[path] = read_all(entry.path());
+        } else if (entry.is_directory()) {
+            files[path + "/"] = {};
+        } else {
+            files[path + "|special"] = {};  // a pipe and the like: there, not read
+        }
     }
     return files;
 }
