@@ -101,4 +101,22 @@ TEST_F(session_test, a_full_disk_ends_the_reception_and_keeps_the_target) {
     umount(small.c_str());
 }
 
+TEST_F(session_test, a_target_that_takes_no_write_is_left_as_it_is) {
+    if (!mount_namespace_of_its_own()) GTEST_SKIP() << "needs a mount namespace (unshare -m)";
+    // Root may write to any read-only file; a read-only file system stops it too.
+    const auto sealed = folder.path() / "sealed";
+    std::filesystem::create_directory(sealed);
+    ASSERT_EQ(mount("tmpfs", sealed.c_str(), "tmpfs", 0, "size=64k"), 0);
+    write_bytes(sealed / "target", existing);
+    ASSERT_EQ(mount(nullptr, sealed.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    recording_view receiving(folder.file("sealed/target"), u"pc7:512");
+
+    run_receive(receiving);
+
+    EXPECT_EQ(receiving.messages, std::vector<std::string>{"грешка при отварянето на файла"});
+    EXPECT_EQ(receiving.renewals, 0);
+    EXPECT_EQ(read_bytes(sealed / "target"), existing);
+    umount(sealed.c_str());
+}
+
 }  // namespace
