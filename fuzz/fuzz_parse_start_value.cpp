@@ -6,16 +6,43 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/start_value_setting.h"
 #include "core/keystream.h"
+#include "core/keystream_fast.h"
 
 namespace {
 
+// A value refused as degenerate must really be one: its raw bits run out into zeros (the
+// register's 2-adic value is then a non-negative integer below about 2^257).
+void check_degenerate(const keystream_words& value) {
+    keystream_state state;
+    state.register_bits = value;
+    state.tap_mask = value;
+    for (int i = 0; i < 1024; ++i) keystream_bit(state);
+    for (int i = 0; i < 512; ++i)
+        if (keystream_bit(state) != 0) std::abort();
+}
+
 void check_value(std::string_view text) {
     const parsed_start_value parsed = parse_start_value(text);
-    if (!parsed.value) return;
+    if (!parsed.value) {
+        if (parsed.error != start_value_error::degenerate) return;
+        // The refusal names no value, so read the digits again.
+        std::string digits(text);
+        digits.erase(0, digits.find_first_not_of(" \t\r\n"));
+        digits.erase(digits.find_last_not_of(" \t\r\n") + 1);
+        keystream_words value{};
+        for (std::size_t i = 0; i < 64; ++i)
+            value[7 - i / 8] = (value[7 - i / 8] << 4) | static_cast<std::uint32_t>(std::stoul(
+                                                             digits.substr(i, 1), nullptr, 16));
+        check_degenerate(value);
+        return;
+    }
 
     const keystream_words& value = *parsed.value;
     if (value[7] & 0x80000000u) std::abort();
@@ -29,7 +56,17 @@ void check_value(std::string_view text) {
     put_start_value_in_force(value);
     keystream_state state;
     keystream_seed(state);
-    for (int i = 0; i < 4096; ++i) keystream_byte(state);
+    // The fast generators must give exactly the reference's bytes.
+    std::vector<keystream_fast> fast;
+    for (keystream_path path : {keystream_path::portable, keystream_path::bmi2})
+        if (keystream_path_available(path)) fast.emplace_back(state, path);
+    std::uint8_t reference[4096];
+    for (std::uint8_t& byte : reference) byte = keystream_byte(state);
+    for (keystream_fast& generator : fast) {
+        std::uint8_t bytes[sizeof reference];
+        generator.fill(bytes, sizeof bytes);
+        if (std::memcmp(bytes, reference, sizeof bytes) != 0) std::abort();
+    }
     put_start_value_in_force(previous);
 }
 
