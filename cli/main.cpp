@@ -6,13 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <system_error>
 
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
 #include "cli/interrupt.h"
+#include "cli/line_input.h"
 #include "cli/options.h"
 #include "cli/socket_messages.h"
 #include "cli/start_value_setting.h"
@@ -42,23 +42,18 @@ std::string full_path(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-enum class read_number { got, end_of_input, interrupted };
-
-read_number ask_peer_number(const char* prompt, std::string& number) {
+// Asks until a line holds something; spaces around a pasted number are no part of it.
+line_read ask_peer_number(const char* prompt, std::string& number) {
     for (;;) {
         std::fputs(prompt, stdout);
         std::fflush(stdout);
         std::string line;
-        if (!std::getline(std::cin, line)) {
-            if (interrupt_token.requested()) return read_number::interrupted;
-            return read_number::end_of_input;
-        }
-        if (interrupt_token.requested()) return read_number::interrupted;
-        // Spaces around a pasted number are no part of it; an empty line asks again.
+        const line_read read = read_line(line, interrupt_token);
+        if (read != line_read::got) return read;
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos) continue;
         number = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-        return read_number::got;
+        return line_read::got;
     }
 }
 
@@ -86,12 +81,12 @@ int run(const cli_options& options) {
     } else {
         switch (
             ask_peer_number(receiving ? "номер на изпращач: " : "номер на получател: ", number)) {
-            case read_number::got:
+            case line_read::got:
                 break;
-            case read_number::interrupted:
+            case line_read::interrupted:
                 std::fputc('\n', stdout);  // the prompt's line is left unfinished
                 return exit_status(cli_result::abandoned, interrupt_signal());
-            case read_number::end_of_input:
+            case line_read::end_of_input:
                 return usage_error(receiving ? "не е въведен номер на изпращач"
                                              : "не е въведен номер на получател");
         }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 #include "tests/cli/cli_support.h"
+
+// The dialog side is the sessions' driver: one real dialog offscreen that takes "file PATH",
+// "peer NUMBER" and "ok" on its standard input and reports "own NUMBER", "waiting",
+// "message TEXT" and "done".
 
 namespace {
 
@@ -12,21 +14,27 @@ std::vector<std::string> dialog_environment(const temp_folder& folder) {
     return environment;
 }
 
-std::string after(const std::optional<std::string>& line, const std::string& prefix) {
-    return line ? line->substr(prefix.size()) : std::string();
+std::string own_number_of_dialog(child_process& dialog) {
+    const auto line = dialog.stdout_line("own ");
+    return line ? line->substr(4) : std::string();
+}
+
+// Everything the dialog reported about its one run, up to "done".
+std::string run_report(child_process& dialog) {
+    const auto done = dialog.stdout_line("done");
+    return done ? dialog.out() : "no end of the run: " + dialog.out() + dialog.err();
 }
 
 class cli_and_dialog : public ::testing::TestWithParam<std::size_t> {};
 
-// The dialog sends, halvik-cli receives on a machine without a screen.
+// The dialog sends, halvik-cli receives, as on a machine without a screen.
 TEST_P(cli_and_dialog, dialog_sends_to_the_program) {
     temp_folder folder;
     const bytes content = pattern_bytes(GetParam(), 11);
     write_bytes(folder / "source", content);
 
-    child_process dialog({DIALOG_DRIVER_PATH, "send", (folder / "source").string()},
-                         dialog_environment(folder));
-    const std::string dialog_number = after(dialog.stdout_line("own: "), "own: ");
+    child_process dialog({DIALOG_DRIVER_PATH, "send"}, dialog_environment(folder));
+    const std::string dialog_number = own_number_of_dialog(dialog);
     ASSERT_NE(dialog_number, "") << dialog.err();
 
     child_process cli({cli_binary(), "receive", (folder / "target").string(), "--verbose"},
@@ -37,11 +45,11 @@ TEST_P(cli_and_dialog, dialog_sends_to_the_program) {
     cli.write_stdin(dialog_number + "\n");
     ASSERT_TRUE(cli.stderr_line("чакам връзка от изпращача " + dialog_number)) << cli.err();
 
-    dialog.write_stdin(cli_number + "\n");
-    ASSERT_TRUE(dialog.stdout_line("done")) << dialog.out() << dialog.err();
-    EXPECT_EQ(dialog.wait(), 0);
+    dialog.write_stdin("file " + (folder / "source").string() + "\npeer " + cli_number + "\nok\n");
+    const std::string report = run_report(dialog);
     EXPECT_EQ(cli.wait(), 0) << cli.err();
-    EXPECT_EQ(dialog.out().find("message: "), std::string::npos) << dialog.out();
+    EXPECT_NE(report.find("done"), std::string::npos) << report;
+    EXPECT_EQ(report.find("message "), std::string::npos) << report;
     EXPECT_EQ(read_bytes(folder / "target"), content);
 }
 
@@ -51,28 +59,46 @@ TEST_P(cli_and_dialog, program_sends_to_the_dialog) {
     const bytes content = pattern_bytes(GetParam(), 12);
     write_bytes(folder / "source", content);
 
-    child_process dialog({DIALOG_DRIVER_PATH, "receive", (folder / "target").string()},
-                         dialog_environment(folder));
-    const std::string dialog_number = after(dialog.stdout_line("own: "), "own: ");
+    child_process dialog({DIALOG_DRIVER_PATH, "receive"}, dialog_environment(folder));
+    const std::string dialog_number = own_number_of_dialog(dialog);
     ASSERT_NE(dialog_number, "") << dialog.err();
 
     child_process cli({cli_binary(), "send", (folder / "source").string()}, folder.environment());
     const std::string cli_number = number_of(cli.stdout_line("твоят номер: ").value_or(""));
     ASSERT_NE(cli_number, "");
-    dialog.write_stdin(cli_number + "\n");
+    dialog.write_stdin("file " + (folder / "target").string() + "\npeer " + cli_number + "\nok\n");
     ASSERT_TRUE(dialog.stdout_line("waiting")) << dialog.out() << dialog.err();
 
     ASSERT_TRUE(cli.stdout_shows("номер на получател: "));
     cli.write_stdin(dialog_number + "\n");
     EXPECT_EQ(cli.wait(), 0) << cli.err();
-    ASSERT_TRUE(dialog.stdout_line("done")) << dialog.out() << dialog.err();
-    EXPECT_EQ(dialog.wait(), 0);
-    EXPECT_EQ(dialog.out().find("message: "), std::string::npos) << dialog.out();
+    const std::string report = run_report(dialog);
+    EXPECT_NE(report.find("done"), std::string::npos) << report;
+    EXPECT_EQ(report.find("message "), std::string::npos) << report;
     EXPECT_EQ(read_bytes(folder / "target"), content);
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, cli_and_dialog,
                          ::testing::Values(std::size_t{0}, std::size_t{4097},
                                            std::size_t{3 * 1024 * 1024 + 5}));
+
+// A failure reads the same at both ends: the dialog's receiver turns away a stranger, and
+// the program reports what the dialog reports for the same cause.
+TEST(cli_and_dialog_failures, a_sender_not_waited_for_reads_as_the_dialog_would_say) {
+    temp_folder folder;
+    write_bytes(folder / "source", pattern_bytes(100, 13));
+    child_process dialog({DIALOG_DRIVER_PATH, "receive"}, dialog_environment(folder));
+    const std::string dialog_number = own_number_of_dialog(dialog);
+    ASSERT_NE(dialog_number, "");
+    dialog.write_stdin("file " + (folder / "target").string() + "\npeer " + own_host() +
+                       ":1\nok\n");
+    ASSERT_TRUE(dialog.stdout_line("waiting")) << dialog.out() << dialog.err();
+
+    child_process cli({cli_binary(), "send", (folder / "source").string(), "--to", dialog_number},
+                      folder.environment());
+    EXPECT_EQ(cli.wait(), 4);
+    EXPECT_EQ(cli.err(), "грешка в комуникацията\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "target"));
+}
 
 }  // namespace
