@@ -1,30 +1,25 @@
 #include "cli/exit_status.h"
 
-#include <algorithm>
-
-namespace {
-
-// Every text a run shows about the local file; the others are about the socket, the
-// connection or the stream.
-constexpr const char16_t* local_file_messages[] = {
-    u"трябва да избереш файл",
-    u"грешка при отварянето на файла",
-    u"файлът не може да бъде изтрит",
-    u"грешка при четенето на данни от файла",
-    u"грешка при записа на данни във файла",
-};
-
-}  // namespace
-
-bool is_local_file_message(const std::u16string& text) {
-    return std::any_of(std::begin(local_file_messages), std::end(local_file_messages),
-                       [&](const char16_t* known) { return text == known; });
-}
-
-cli_result result_from_messages(const std::vector<std::u16string>& messages) {
-    if (messages.empty()) return cli_result::success;
-    // The first message names the cause; a failed deletion after it is a consequence.
-    return is_local_file_message(messages.front()) ? cli_result::local_file : cli_result::network;
+cli_result result_of(run_exit exit) {
+    switch (exit) {
+        case run_exit::success:
+            return cli_result::success;
+        // The program always names a file; a run can still meet it empty.
+        case run_exit::no_file_chosen:
+            return cli_result::bad_usage;
+        case run_exit::file_cannot_be_opened:
+        case run_exit::local_file_failed:
+            return cli_result::local_file;
+        case run_exit::listen_failed:
+        case run_exit::no_connection_socket:
+        case run_exit::accept_failed:
+        case run_exit::connect_failed:
+        case run_exit::communication_failed:
+            return cli_result::network;
+        case run_exit::cancelled:
+            return cli_result::abandoned;
+    }
+    return cli_result::network;
 }
 
 int exit_status(cli_result result, int signal_number) {

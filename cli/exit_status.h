@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "sessions/run_exit.h"
 
 // How a run of this program ended, for its exit status.
 enum class cli_result { success, bad_usage, local_file, network, abandoned };
@@ -15,7 +14,5 @@ inline constexpr int exit_interrupted_base = 128;  // + the signal: 130 for Ctrl
 
 int exit_status(cli_result result, int signal_number);
 
-// The category of a failure from the messages the run showed: a message about the local
-// file makes it a file problem, any other a network problem.
-cli_result result_from_messages(const std::vector<std::u16string>& messages);
-bool is_local_file_message(const std::u16string& text);
+// What the exit a run took means for the user.
+cli_result result_of(run_exit exit);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -69,7 +70,6 @@ int run(const cli_options& options) {
     const std::string path = full_path(options.file);
     terminal_view view(receiving ? terminal_view::side::receive : terminal_view::side::send,
                        from_utf8(path), isatty(STDERR_FILENO) == 1, options.verbose);
-    view.quiet_once(interrupt_token);
 
     if (!view.create_socket(options.port)) return exit_network;
     std::printf("твоят номер: %s\n", to_utf8(view.own_number()).c_str());
@@ -101,26 +101,20 @@ int run(const cli_options& options) {
 
     const auto started = std::chrono::steady_clock::now();
     set_pump_hook([&view] { view.on_wait(); });
+    run_exit taken;
     {
         cancel_scope scope(interrupt_token);
-        if (receiving)
-            run_receive(view);
-        else
-            run_send(view);
+        taken = receiving ? run_receive(view) : run_send(view);
     }
     set_pump_hook({});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    cli_result result = result_from_messages(view.messages());
-    if (interrupt_signal() != 0) {
-        result = cli_result::abandoned;
-    } else if (result == cli_result::success && !view.progress_reported()) {
-        // Every successful run puts the bar back to 0 at its end; a run that failed before
-        // the stream with a code the dialog has no text for says nothing there.
-        result = cli_result::network;
+    const cli_result result = result_of(taken);
+    // The dialog says nothing on a socket error code it has no text for; a program that ends
+    // must say why.
+    if (result == cli_result::network && view.messages().empty())
         if (const int code = WSAGetLastError()) view.message_box(socket_error_fallback(code));
-    }
 
     if (receiving && result == cli_result::success) {
         std::error_code error;
@@ -128,7 +122,8 @@ int run(const cli_options& options) {
         if (!error) view.set_known_size(size);
     }
     view.finish(result == cli_result::success, seconds);
-    return exit_status(result, interrupt_signal());
+    // A cancelled run came from a signal; SIGINT when it cannot be told which.
+    return exit_status(result, interrupt_signal() ? interrupt_signal() : SIGINT);
 }
 
 }  // namespace

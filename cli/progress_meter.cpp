@@ -60,7 +60,6 @@ progress_meter::progress_meter(bool draw, std::optional<std::uint64_t> size)
 
 void progress_meter::set_pos(int position) {
     const auto now = clock::now();
-    ++reports_;
     // The sessions set 0 once more when the loop has ended; that is no chunk.
     if (position == 0 && chunks_ > 0 && percent_ > 0) return;
     ++chunks_;

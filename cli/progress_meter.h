@@ -37,8 +37,6 @@ class progress_meter : public progress_bar {
     void clear();
 
     std::uint64_t carried() const noexcept { return carried_; }
-    // How many positions the run has set, the closing 0 included.
-    std::uint64_t reports() const noexcept { return reports_; }
     progress_sample sample(clock::time_point now) const;
 
   private:
@@ -46,7 +44,6 @@ class progress_meter : public progress_bar {
 
     bool draw_;
     std::optional<std::uint64_t> size_;
-    std::uint64_t reports_ = 0;
     std::uint64_t chunks_ = 0;
     std::uint64_t carried_ = 0;
     int percent_ = 0;

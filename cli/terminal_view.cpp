@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-#include "cli/exit_status.h"
 #include "cli/socket_messages.h"
 #include "core/peer_number.h"
 #include "core/text.h"
-#include "platform/cancel_scope.h"
 #include "platform/socket.h"
 
 terminal_view::terminal_view(side which, std::u16string file_name, bool decorate, bool verbose)
@@ -65,7 +63,6 @@ void terminal_view::finish(bool succeeded, double seconds) {
 
 void terminal_view::message_box(const std::u16string& text) {
     messages_.push_back(text);
-    if (abandoned_ && abandoned_->requested() && !is_local_file_message(text)) return;
     print_line(text);
 }
 
@@ -79,7 +76,6 @@ progress_bar& terminal_view::progress() {
 // one is made: a new number would never be used, and with --port its port may still be held
 // by the connection just closed.
 void terminal_view::renew_socket() {
-    renewed_ = true;
     if (socket_) socket_->Close();
     socket_.reset();
 }

@@ -10,7 +10,6 @@
 #include "sessions/transfer_view.h"
 
 class CSocket;
-class cancel_token;
 
 // The transfer dialog's side of a run, on a terminal: messages go to standard error, the
 // progress bar becomes a line there, and the controls have nothing to do.
@@ -37,12 +36,7 @@ class terminal_view : public transfer_view {
     void finish(bool succeeded, double seconds);
 
     const std::vector<std::u16string>& messages() const noexcept { return messages_; }
-    bool socket_renewed() const noexcept { return renewed_; }
     std::uint64_t bytes_carried() const noexcept { return meter_ ? meter_->carried() : 0; }
-    bool progress_reported() const noexcept { return meter_ && meter_->reports() > 0; }
-    // Once token is requested the user has abandoned the run: messages about the
-    // connection are kept but not printed; one about the local file still is.
-    void quiet_once(const cancel_token& token) noexcept { abandoned_ = &token; }
 
     // transfer_view
     void enable_control(int, bool) override {}
@@ -66,8 +60,6 @@ class terminal_view : public transfer_view {
     std::unique_ptr<CSocket> socket_;
     bool decorate_;
     bool verbose_;
-    const cancel_token* abandoned_ = nullptr;
-    bool renewed_ = false;
     bool waiting_said_ = false;
     std::optional<std::uint64_t> known_size_;
     std::unique_ptr<progress_meter> meter_;

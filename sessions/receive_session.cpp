@@ -21,6 +21,7 @@ constexpr peer_controls peer = receive_peer_controls;
 struct stream_failure {
     bool reset_progress;
     std::optional<std::u16string_view> message;
+    run_exit exit;
 };
 
 void delete_incoming(transfer_view& view, incoming_file& target) {
@@ -79,7 +80,8 @@ void exit_stream_failed(transfer_view& view, incoming_file& target, socket_strea
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
 
-void exit_success(transfer_view& view, incoming_file& target, socket_stream& stream,
+// False when the file could not be stored.
+bool exit_success(transfer_view& view, incoming_file& target, socket_stream& stream,
                   std::unique_ptr<CSocket>& connection) {
     view.progress().set_pos(0);
     // A close or rename that fails leaves the target as it was; the new file goes.
@@ -97,26 +99,28 @@ void exit_success(transfer_view& view, incoming_file& target, socket_stream& str
     view.renew_socket();
     end_run(view, peer);
     if (!stored) view.message_box(std::u16string(messages::file_write_error));
+    return stored;
 }
 
 stream_failure failure_of(receive_outcome outcome) {
-    return {outcome == receive_outcome::chunk_short, messages::communication_error};
+    return {outcome == receive_outcome::chunk_short, messages::communication_error,
+            run_exit::communication_failed};
 }
 
 stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
     switch (classify_stream_fault(error)) {
         case stream_fault::cancelled:
-            return {bar.moved(), std::nullopt};
+            return {bar.moved(), std::nullopt, run_exit::cancelled};
         case stream_fault::socket_error:
-            return {bar.moved(), messages::communication_error};
+            return {bar.moved(), messages::communication_error, run_exit::communication_failed};
         case stream_fault::file_error:
             break;
     }
-    return {bar.moved(), messages::file_write_error};
+    return {bar.moved(), messages::file_write_error, run_exit::local_file_failed};
 }
 
-void receive_into(transfer_view& view, incoming_file& target,
-                  std::unique_ptr<CSocket>& connection) {
+run_exit receive_into(transfer_view& view, incoming_file& target,
+                      std::unique_ptr<CSocket>& connection) {
     socket_stream stream(*connection);
     keystream_seed(receive_keystream);
     progress_watch bar(view.progress());
@@ -130,33 +134,40 @@ void receive_into(transfer_view& view, incoming_file& target,
     }
     if (failure) {
         exit_stream_failed(view, target, stream, connection, *failure);
-    } else {
-        exit_success(view, target, stream, connection);
+        return run_cancelled() ? run_exit::cancelled : failure->exit;
     }
+    return exit_success(view, target, stream, connection) ? run_exit::success
+                                                          : run_exit::local_file_failed;
 }
 
 }  // namespace
 
-void run_receive(transfer_view& view) {
+run_exit run_receive(transfer_view& view) {
     begin_run(view, peer);
     if (no_file_chosen(view.file_name(), placeholder)) {
-        return exit_before_file(view, messages::no_file_chosen);
+        exit_before_file(view, messages::no_file_chosen);
+        return run_exit::no_file_chosen;
     }
     incoming_file target;
     if (!target.open(to_utf8(view.file_name()))) {
-        return exit_before_file(view, messages::file_cannot_be_opened);
+        exit_before_file(view, messages::file_cannot_be_opened);
+        return run_exit::file_cannot_be_opened;
     }
     const typed_peer_number sender = split_peer_number(view.peer_number());
     sender_wait wait = wait_for_sender(view.socket(), sender);
     switch (wait.result) {
         case sender_wait::outcome::listen_failed:
-            return exit_listen_failed(view, target, wait.error);
+            exit_listen_failed(view, target, wait.error);
+            return run_exit::listen_failed;
         case sender_wait::outcome::no_connection_socket:
-            return exit_no_connection_socket(view, target);
+            exit_no_connection_socket(view, target);
+            return run_exit::no_connection_socket;
         case sender_wait::outcome::accept_failed:
-            return exit_accept_failed(view, target, wait.connection, wait.error);
+            exit_accept_failed(view, target, wait.connection, wait.error);
+            // An abandoned wait ends as a failed accept.
+            return run_cancelled() ? run_exit::cancelled : run_exit::accept_failed;
         case sender_wait::outcome::accepted:
             break;
     }
-    receive_into(view, target, wait.connection);
+    return receive_into(view, target, wait.connection);
 }

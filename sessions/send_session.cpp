@@ -19,6 +19,7 @@ constexpr peer_controls peer = send_peer_controls;
 struct stream_failure {
     bool reset_progress;
     std::optional<std::u16string_view> message;
+    run_exit exit;
 };
 
 // 0 when connected, else the Windows Sockets code of the failure.
@@ -71,22 +72,22 @@ void exit_success(transfer_view& view, CFile& source, socket_stream& stream) {
 stream_failure failure_of(send_outcome outcome) {
     switch (outcome) {
         case send_outcome::header_not_acknowledged:
-            return {false, messages::communication_error};
+            return {false, messages::communication_error, run_exit::communication_failed};
         case send_outcome::file_read_short:
-            return {true, messages::file_read_error};
+            return {true, messages::file_read_error, run_exit::local_file_failed};
         case send_outcome::chunk_not_acknowledged:
         case send_outcome::done:
             break;
     }
-    return {true, messages::communication_error};
+    return {true, messages::communication_error, run_exit::communication_failed};
 }
 
 stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
     switch (classify_stream_fault(error)) {
         case stream_fault::cancelled:
-            return {bar.moved(), std::nullopt};
+            return {bar.moved(), std::nullopt, run_exit::cancelled};
         case stream_fault::socket_error:
-            return {bar.moved(), messages::communication_error};
+            return {bar.moved(), messages::communication_error, run_exit::communication_failed};
         case stream_fault::file_error:
             break;
     }
@@ -94,7 +95,7 @@ stream_failure failure_of(const CFileException& error, const progress_watch& bar
     return failure_of(send_outcome::file_read_short);
 }
 
-void send_over(transfer_view& view, CFile& source, CSocket& connected) {
+run_exit send_over(transfer_view& view, CFile& source, CSocket& connected) {
     socket_stream stream(connected);
     keystream_seed(send_keystream);
     progress_watch bar(view.progress());
@@ -108,26 +109,31 @@ void send_over(transfer_view& view, CFile& source, CSocket& connected) {
     }
     if (failure) {
         exit_stream_failed(view, source, stream, *failure);
-    } else {
-        exit_success(view, source, stream);
+        return run_cancelled() ? run_exit::cancelled : failure->exit;
     }
+    exit_success(view, source, stream);
+    return run_exit::success;
 }
 
 }  // namespace
 
-void run_send(transfer_view& view) {
+run_exit run_send(transfer_view& view) {
     begin_run(view, peer);
     if (no_file_chosen(view.file_name(), placeholder)) {
-        return exit_before_connect(view, messages::no_file_chosen);
+        exit_before_connect(view, messages::no_file_chosen);
+        return run_exit::no_file_chosen;
     }
     CFile source;
     if (!source.Open(to_utf8(view.file_name()), CFile::modeRead)) {
-        return exit_before_connect(view, messages::file_cannot_be_opened);
+        exit_before_connect(view, messages::file_cannot_be_opened);
+        return run_exit::file_cannot_be_opened;
     }
     const typed_peer_number recipient = split_peer_number(view.peer_number());
     CSocket* const socket = view.socket();
     if (const int error = connect_to_recipient(socket, recipient)) {
-        return exit_connect_failed(view, source, error);
+        exit_connect_failed(view, source, error);
+        // An abandoned connect ends as a failed one.
+        return run_cancelled() ? run_exit::cancelled : run_exit::connect_failed;
     }
-    send_over(view, source, *socket);
+    return send_over(view, source, *socket);
 }
