@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 
 #include "core/keystream.h"
 #include "core/peer_number.h"
@@ -117,6 +118,42 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
                                   to_utf8(format_peer_number(sender_end)) +
                                   "\nгрешка в комуникацията\n");
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
+}
+
+// A full disk at the receiver is a local file problem there and a broken connection at the
+// sender; what was there before stays.
+TEST(cli_exit, full_disk_at_the_receiver_is_a_local_file_problem) {
+    temp_folder folder;
+    const auto small = folder / "small";
+    std::filesystem::create_directory(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0)
+        << "needs a mount namespace of its own";
+    struct unmount {
+        std::filesystem::path path;
+        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount_at_end{small};
+    write_bytes(small / "target", pattern_bytes(10, 6));
+    write_bytes(folder / "source", pattern_bytes(200000, 6));
+    const std::string host = own_host();
+    const std::string receiver_port = std::to_string(free_port());
+    const std::string sender_port = std::to_string(free_port());
+
+    child_process receiver({cli_binary(), "receive", (small / "target").string(), "--port",
+                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
+                          "--to", host + ":" + receiver_port},
+                         folder.environment());
+    EXPECT_EQ(receiver.wait(), 3);
+    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
+        << receiver.err();
+    EXPECT_EQ(sender.wait(), 4);
+    EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
+    EXPECT_EQ(read_bytes(small / "target"), pattern_bytes(10, 6));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 class cli_abandon : public ::testing::TestWithParam<int> {};
