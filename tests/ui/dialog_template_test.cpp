@@ -105,6 +105,10 @@ struct mul_div_case {
     int a, b, c, expected;
 };
 
+void PrintTo(const mul_div_case& m, std::ostream* os) {
+    *os << m.a << " * " << m.b << " / " << m.c;
+}
+
 class mul_div_test : public testing::TestWithParam<mul_div_case> {};
 
 TEST_P(mul_div_test, rounds_to_nearest_halves_away_from_zero) {

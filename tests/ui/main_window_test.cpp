@@ -65,6 +65,10 @@ struct button_case {
     const char* opens;
 };
 
+void PrintTo(const button_case& c, std::ostream* os) {
+    *os << c.opens;
+}
+
 class main_window_button : public testing::TestWithParam<button_case> {};
 
 TEST_P(main_window_button, opens_its_dialog_and_comes_back) {
@@ -110,6 +114,10 @@ struct command_case {
     unsigned id;
     bool opens_about;
 };
+
+void PrintTo(const command_case& c, std::ostream* os) {
+    *os << "id " << c.id;
+}
 
 class system_command : public testing::TestWithParam<command_case> {};
 
@@ -182,6 +190,10 @@ TEST(about_box, enter_and_esc_close_it) {
 struct centre_case {
     int client, icon, expected;
 };
+
+void PrintTo(const centre_case& c, std::ostream* os) {
+    *os << "client " << c.client << ", icon " << c.icon;
+}
 
 class icon_centre : public testing::TestWithParam<centre_case> {};
 

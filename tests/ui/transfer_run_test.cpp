@@ -56,6 +56,10 @@ struct cancel_case {
     close_way close_it;
 };
 
+void PrintTo(const cancel_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class cancel_during_run : public testing::TestWithParam<cancel_case> {};
 
 TEST_P(cancel_during_run, ends_the_wait_then_closes) {
@@ -138,6 +142,8 @@ TEST(run, a_message_box_of_the_run_takes_clicks) {
         click(d.GetDlgItem(IDOK));
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
+        // The focus is back on OK, so that Enter sends again rather than cancels.
+        EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDOK));
         // A fresh socket after the attempt, and its number on show.
         socket_end renewed;
         ASSERT_TRUE(d.socket && local_number(*d.socket, renewed));
