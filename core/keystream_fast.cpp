@@ -96,12 +96,85 @@ std::uint64_t inverse_mod_2_64(std::uint64_t odd) {
     return x;
 }
 
+// One word of Montgomery reduction on 0 <= u <= q: u becomes u 2^-64 mod q (0 and q stay).
+std::uint64_t montgomery_step(limbs& u, const limbs& q, std::uint64_t q_neg_inv) {
+    const std::uint64_t a = u[0] * q_neg_inv;
+    u128 t = u128{a} * q[0] + u[0];  // low word is zero by the choice of a
+    for (std::size_t i = 1; i < 4; ++i) {
+        t = u128{a} * q[i] + u[i] + static_cast<std::uint64_t>(t >> 64);
+        u[i - 1] = static_cast<std::uint64_t>(t);
+    }
+    u[3] = static_cast<std::uint64_t>(t >> 64);
+    return a;
+}
+
+// x y 2^-256 mod q for x, y < q.
+limbs montgomery_multiply(const limbs& x, const limbs& y, const limbs& q, std::uint64_t q_neg_inv) {
+    std::array<std::uint64_t, 9> t{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const u128 s = u128{x[i]} * y[j] + t[i + j] + carry;
+            t[i + j] = static_cast<std::uint64_t>(s);
+            carry = static_cast<std::uint64_t>(s >> 64);
+        }
+        t[i + 4] = carry;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t a = t[i] * q_neg_inv;
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const u128 s = u128{a} * q[j] + t[i + j] + carry;
+            t[i + j] = static_cast<std::uint64_t>(s);
+            carry = static_cast<std::uint64_t>(s >> 64);
+        }
+        for (std::size_t k = i + 4; k < t.size(); ++k) {
+            const u128 s = u128{t[k]} + carry;
+            t[k] = static_cast<std::uint64_t>(s);
+            carry = static_cast<std::uint64_t>(s >> 64);
+        }
+    }
+    // Below 2q, so one subtraction at most brings it below q.
+    limbs r = {t[4], t[5], t[6], t[7]};
+    limbs d = r;
+    if (!subtract_borrowed(d, q) || t[8] != 0) r = d;
+    return r;
+}
+
+// 2^(256 - 64 words) mod q, for q > 1.
+limbs inverse_power_constant(const limbs& q, std::uint64_t q_neg_inv, std::size_t words) {
+    limbs r = {1, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+        const std::uint64_t top = r[3] >> 63;
+        for (std::size_t k = 3; k > 0; --k) r[k] = (r[k] << 1) | (r[k - 1] >> 63);
+        r[0] <<= 1;
+        limbs d = r;
+        if (!subtract_borrowed(d, q) || top != 0) r = d;
+    }
+    for (std::size_t i = 0; i < words; ++i) montgomery_step(r, q, q_neg_inv);
+    return r;
+}
+
+// v in base 2^30, digits 0..7 exact and the rest of v in digit 8.
+std::array<std::uint64_t, 9> base_2_30(const std::array<std::uint64_t, 5>& v) {
+    std::array<std::uint64_t, 9> d{};
+    for (unsigned i = 0; i < 9; ++i) {
+        const unsigned bit = 30 * i;
+        const unsigned limb = bit / 64, shift = bit % 64;
+        std::uint64_t x = v[limb] >> shift;
+        if (shift != 0 && limb + 1 < 5) x |= v[limb + 1] << (64 - shift);
+        d[i] = i < 8 ? x & ((std::uint64_t{1} << 30) - 1) : x;
+    }
+    return d;
+}
+
 // The raw bits of a state: a few leading bits taken before the generator is in range, then
 // the generator.
 struct prepared_state {
     std::vector<unsigned> leading_bits;        // clocked bit-serially while the carry is negative
     std::vector<std::uint64_t> leading_words;  // steps of the general p towards range
     keystream_fast::generator generator;
+    keystream_fast::lane_generator lanes;
     bool degenerate = false;
 };
 
@@ -179,6 +252,21 @@ prepared_state prepare(const keystream_state& from) {
     // qk + 1 carries out of its low word, which is all ones.
     for (std::size_t i = 0; i < 4 && ++result.generator.a[i] == 0; ++i) {
     }
+
+    keystream_fast::lane_generator& lanes = result.lanes;
+    lanes.q = q;
+    lanes.q_neg_inv = k;
+    lanes.u = u;
+    lanes.fixed = result.degenerate || u == q;
+    if (!lanes.fixed) lanes.lane_jump = inverse_power_constant(q, k, keystream_fast::lane_words);
+    lanes.k30 = k & ((std::uint64_t{1} << 30) - 1);
+    std::array<std::uint64_t, 5> a30 = times_word(q, lanes.k30);
+    for (std::size_t i = 0; i < 5 && ++a30[i] == 0; ++i) {
+    }
+    std::array<std::uint64_t, 5> shifted{};
+    for (std::size_t i = 0; i < 5; ++i)
+        shifted[i] = (a30[i] >> 30) | (i + 1 < 5 ? a30[i + 1] << 34 : 0);
+    lanes.a30 = base_2_30(shifted);
     return result;
 }
 
@@ -225,32 +313,6 @@ struct generator_regs {
         : [w] "r"(w), [a] "r"(a), "m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))
         : "cc");
     g = {g.x1, g.x2, g.x3, g.x4, hi};
-    return w;
-}
-
-// The same with MULX, which leaves the flags alone, so the first carry chain runs between the
-// multiplications.
-[[gnu::always_inline]] inline std::uint64_t step_mulx(generator_regs& g, const std::uint64_t* a) {
-    const std::uint64_t w = g.x0;
-    std::uint64_t p0, h0, p1, h1, p2, p3;
-    asm("mulxq 0(%[a]), %[p0], %[h0]\n\t"
-        "mulxq 8(%[a]), %[p1], %[h1]\n\t"
-        "addq %[h0], %[p1]\n\t"
-        "mulxq 16(%[a]), %[p2], %[h0]\n\t"
-        "adcq %[h1], %[p2]\n\t"
-        "mulxq 24(%[a]), %[p3], %[h1]\n\t"
-        "adcq %[h0], %[p3]\n\t"
-        "adcq $0, %[h1]\n\t"
-        "addq %[p0], %[x1]\n\t"
-        "adcq %[p1], %[x2]\n\t"
-        "adcq %[p2], %[x3]\n\t"
-        "adcq %[p3], %[x4]\n\t"
-        "adcq $0, %[h1]\n\t"
-        : [x1] "+&r"(g.x1), [x2] "+&r"(g.x2), [x3] "+&r"(g.x3), [x4] "+&r"(g.x4), [p0] "=&r"(p0),
-          [h0] "=&r"(h0), [p1] "=&r"(p1), [h1] "=&r"(h1), [p2] "=&r"(p2), [p3] "=&r"(p3)
-        : "d"(w), [a] "r"(a), "m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))
-        : "cc");
-    g = {g.x1, g.x2, g.x3, g.x4, h1};
     return w;
 }
 
@@ -453,12 +515,168 @@ std::size_t make_block_portable(keystream_fast::generator& gen, keystream_fast::
 
 #ifdef HALVIK_KEYSTREAM_X86
 
-[[gnu::target("avx2,bmi2,popcnt")]] std::size_t make_block_bmi2(keystream_fast::generator& gen,
-                                                                keystream_fast::decimator& d,
-                                                                std::uint64_t* raw,
-                                                                std::uint64_t* masks,
-                                                                std::uint64_t* out) {
-    return make_block(gen, d, raw, masks, out, step_mulx, extract_pext);
+constexpr std::size_t lane_count = keystream_fast::lane_count;
+constexpr std::size_t lane_words = keystream_fast::lane_words;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load_lanes(const std::uint64_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i broadcast(std::uint64_t v) {
+    return _mm256_set1_epi64x(static_cast<long long>(v));
+}
+
+// One step of four lanes: x = the bottom limb's low 30 bits (the output), then the limbs move
+// down one and add x times the multiplier. In assembly, since the compiler's own schedule of
+// the intrinsics spills the limbs; with all nine in registers the step keeps the multipliers
+// busy.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i lane_step(
+    __m256i& l0, __m256i& l1, __m256i& l2, __m256i& l3, __m256i& l4, __m256i& l5, __m256i& l6,
+    __m256i& l7, __m256i& l8, const __m256i* a, __m256i low30) {
+    __m256i x, carry, t;
+    asm("vpand %[m], %[l0], %[x]\n\t"
+        "vpsrlq $30, %[l0], %[c]\n\t"
+        "vpmuludq 0(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l1], %[l0]\n\t"
+        "vpaddq %[c], %[l0], %[l0]\n\t"
+        "vpmuludq 32(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l2], %[l1]\n\t"
+        "vpmuludq 64(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l3], %[l2]\n\t"
+        "vpmuludq 96(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l4], %[l3]\n\t"
+        "vpmuludq 128(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l5], %[l4]\n\t"
+        "vpmuludq 160(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l6], %[l5]\n\t"
+        "vpmuludq 192(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l7], %[l6]\n\t"
+        "vpmuludq 224(%[a]), %[x], %[t]\n\t"
+        "vpaddq %[t], %[l8], %[l7]\n\t"
+        "vpmuludq 256(%[a]), %[x], %[l8]\n\t"
+        : [l0] "+x"(l0), [l1] "+x"(l1), [l2] "+x"(l2), [l3] "+x"(l3), [l4] "+x"(l4), [l5] "+x"(l5),
+          [l6] "+x"(l6), [l7] "+x"(l7), [l8] "+x"(l8), [x] "=&x"(x), [c] "=&x"(carry), [t] "=&x"(t)
+        : [a] "r"(a), [m] "x"(low30), "m"(*reinterpret_cast<const __m256i(*)[9]>(a)));
+    return x;
+}
+
+// Takes the data bits of one block, laid out as the lanes leave it, two words of one lane at a
+// time, lane after lane.
+struct lane_pair_writer {
+    bit_writer writer;
+    const std::uint64_t* raw;
+    const std::uint64_t* masks;
+    std::size_t i = 0;
+    std::size_t pairs_in_lane = 0;
+
+    [[gnu::target("bmi2,popcnt"), gnu::always_inline]] void next() {
+        const extracted e0 = extract_pext(raw[i], masks[i]);
+        const extracted e1 = extract_pext(raw[i + lane_count], masks[i + lane_count]);
+        writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
+        i += 2 * lane_count;
+        if (++pairs_in_lane == lane_words / 2) {
+            pairs_in_lane = 0;
+            i = i - lane_count * lane_words + 1;
+        }
+    }
+};
+
+// Fills raw, word j of lane c at raw[lane_count j + c], with the next block and moves u on by
+// a block; with a writer, decimates the block before alongside, 30 pairs to 32 steps, so that
+// the scalar units work while the vector multipliers do. Each lane is a multiply-with-carry
+// generator of base 2^30 whose nine limbs may grow past 30 bits: a limb collects at most nine
+// products below 2^60 before it reaches the bottom, so it stays below 2^64, and only the
+// bottom limb is ever carried.
+template <bool Write>
+[[gnu::target("avx2,bmi2,popcnt"), gnu::always_inline]] inline void generate_lanes_body(
+    keystream_fast::lane_generator& g, std::uint64_t* raw, lane_pair_writer* writer) {
+    std::array<limbs, lane_count> start;
+    start[0] = g.u;
+    for (std::size_t c = 1; c < lane_count; ++c)
+        start[c] = g.fixed ? g.u : montgomery_multiply(start[c - 1], g.lane_jump, g.q, g.q_neg_inv);
+    const limbs next =
+        g.fixed ? g.u : montgomery_multiply(start[lane_count - 1], g.lane_jump, g.q, g.q_neg_inv);
+
+    alignas(32) std::uint64_t digits[9][lane_count];
+    for (std::size_t c = 0; c < lane_count; ++c) {
+        const std::array<std::uint64_t, 9> d = base_2_30(times_word(start[c], g.k30));
+        for (std::size_t i = 0; i < 9; ++i) digits[i][c] = d[i];
+    }
+    __m256i l0 = load_lanes(digits[0]), l1 = load_lanes(digits[1]), l2 = load_lanes(digits[2]),
+            l3 = load_lanes(digits[3]), l4 = load_lanes(digits[4]), l5 = load_lanes(digits[5]),
+            l6 = load_lanes(digits[6]), l7 = load_lanes(digits[7]), l8 = load_lanes(digits[8]);
+    __m256i a[9];
+    for (std::size_t i = 0; i < 9; ++i) a[i] = broadcast(g.a30[i]);
+    const __m256i low30 = broadcast((std::uint64_t{1} << 30) - 1);
+
+    // 32 steps of 30 bits fill 15 words exactly.
+    static_assert(lane_words % 15 == 0 && (lane_words / 15) * 30 == lane_count * lane_words / 2);
+    for (std::size_t group = 0; group < lane_words / 15; ++group) {
+        __m256i* out = reinterpret_cast<__m256i*>(raw) + 15 * group;
+        __m256i acc = _mm256_setzero_si256();
+#pragma GCC unroll 32
+        for (int t = 0; t < 32; ++t) {
+            const __m256i x = lane_step(l0, l1, l2, l3, l4, l5, l6, l7, l8, a, low30);
+            const int bit = (30 * t) % 64;
+            acc = _mm256_or_si256(acc, _mm256_slli_epi64(x, bit));
+            if (bit + 30 >= 64) {
+                _mm256_store_si256(out + (30 * t) / 64, acc);
+                acc = _mm256_srli_epi64(x, 64 - bit);
+            }
+            if constexpr (Write)
+                if (t < 30) writer->next();
+        }
+    }
+    g.u = next;
+}
+
+[[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes(keystream_fast::lane_generator& g,
+                                                        std::uint64_t* raw) {
+    generate_lanes_body<false>(g, raw, nullptr);
+}
+
+[[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes_and_write(keystream_fast::lane_generator& g,
+                                                                  std::uint64_t* raw,
+                                                                  lane_pair_writer& writer) {
+    generate_lanes_body<true>(g, raw, &writer);
+}
+
+// The data positions of a block laid out as the lanes leave it.
+[[gnu::target("avx2,bmi2,popcnt")]] void lane_masks(keystream_fast::decimator& d,
+                                                    const std::uint64_t* raw,
+                                                    std::uint64_t* masks) {
+    constexpr std::size_t last = lane_count * (lane_words - 1);
+    const lanes odd = {odd_bits, odd_bits, odd_bits, odd_bits};
+    const lanes all_ones = ~lanes{0, 0, 0, 0};
+    lanes any_all_ones = {0, 0, 0, 0};
+    lanes before = {0, 0, 0, 0};
+    for (std::size_t j = 0; j < lane_words; ++j) {
+        lanes w;
+        std::memcpy(&w, raw + lane_count * j, sizeof w);
+        const lanes first_bit = (((((before + before) | odd) - before) ^ odd) & before) >> 63;
+        const lanes potential = w & ~first_bit;
+        const lanes data = ((((potential + potential) | odd) - potential) ^ odd) ^ (w | first_bit);
+        any_all_ones |= reinterpret_cast<lanes>(w == all_ones);
+        std::memcpy(masks + lane_count * j, &data, sizeof data);
+        before = w;
+    }
+    if ((any_all_ones[0] | any_all_ones[1] | any_all_ones[2] | any_all_ones[3]) == 0) {
+        // No word is all ones, so the state after a word depends on that word alone; the
+        // first word of each lane follows the last of the lane before.
+        masks[0] = data_positions(raw[0], d.next_is_data);
+        for (std::size_t c = 1; c < lane_count; ++c)
+            masks[c] = data_positions(raw[c], next_is_data(raw[last + c - 1], 0));
+        d.next_is_data = next_is_data(raw[last + lane_count - 1], 0);
+    } else {
+        std::uint64_t first = d.next_is_data;
+        for (std::size_t c = 0; c < lane_count; ++c)
+            for (std::size_t j = 0; j < lane_words; ++j) {
+                const std::size_t i = lane_count * j + c;
+                masks[i] = data_positions(raw[i], first);
+                first = next_is_data(raw[i], first);
+            }
+        d.next_is_data = first;
+    }
 }
 
 // PEXT is microcoded and slow on AMD before family 19h (Zen 3).
@@ -500,12 +718,39 @@ void to_bytes(std::uint64_t* words, std::size_t n) {
     }
 }
 
+#ifdef HALVIK_KEYSTREAM_X86
+
+[[gnu::target("avx2")]] void to_bytes_avx2(std::uint64_t* words, std::size_t n) {
+    // Each nibble reversed, looked up for the low and the high half of every byte.
+    const __m256i reversed_low =
+        _mm256_setr_epi8(0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0, 0x10, 0x90, 0x50, 0xD0,
+                         0x30, 0xB0, 0x70, -0x10, 0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0,
+                         0x10, 0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, -0x10);
+    const __m256i reversed_high = _mm256_setr_epi8(
+        0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF, 0x0, 0x8,
+        0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256i* p = reinterpret_cast<__m256i*>(words + i);
+        const __m256i v = _mm256_loadu_si256(p);
+        const __m256i low = _mm256_shuffle_epi8(reversed_low, _mm256_and_si256(v, nibble));
+        const __m256i high =
+            _mm256_shuffle_epi8(reversed_high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        _mm256_storeu_si256(p, _mm256_or_si256(low, high));
+    }
+    to_bytes(words + i, n - i);
+}
+
+#endif
+
 }  // namespace
 
 bool keystream_path_available(keystream_path path) {
     if (path == keystream_path::portable) return true;
 #ifdef HALVIK_KEYSTREAM_X86
-    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
@@ -533,11 +778,15 @@ keystream_fast::keystream_fast(const keystream_state& state, keystream_path path
     : path_(keystream_path_available(path) ? path : keystream_path::portable) {
     const prepared_state prepared = prepare(state);
     generator_ = prepared.generator;
+    lanes_ = prepared.lanes;
     degenerate_ = prepared.degenerate;
     for (unsigned bit : prepared.leading_bits) push_raw_bit(bit);
     for (std::uint64_t w : prepared.leading_words)
         for (unsigned i = 0; i < 64; ++i) push_raw_bit(static_cast<unsigned>((w >> i) & 1u));
     to_bytes(ready_.data(), ready_end_ / 8);
+#ifdef HALVIK_KEYSTREAM_X86
+    if (path_ == keystream_path::bmi2 && !degenerate_) generate_lanes(lanes_, raw_.data());
+#endif
 }
 
 void keystream_fast::push_raw_bit(unsigned bit) {
@@ -572,13 +821,26 @@ void keystream_fast::refill() {
     }
     std::size_t words = 0;
 #ifdef HALVIK_KEYSTREAM_X86
-    if (path_ == keystream_path::bmi2)
-        words = make_block_bmi2(generator_, decimator_, raw_.data(), masks_.data(), ready_.data());
+    if (path_ == keystream_path::bmi2) {
+        // The block made last time is decimated while the next one is made.
+        std::uint64_t* made = raw_.data() + block_words * made_block_;
+        lane_masks(decimator_, made, masks_.data());
+        lane_pair_writer writer{bit_writer(decimator_, ready_.data()), made, masks_.data()};
+        made_block_ ^= 1;
+        generate_lanes_and_write(lanes_, raw_.data() + block_words * made_block_, writer);
+        writer.writer.save(decimator_);
+        words = writer.writer.pos;
+    }
 #endif
     if (path_ == keystream_path::portable)
         words =
             make_block_portable(generator_, decimator_, raw_.data(), masks_.data(), ready_.data());
-    to_bytes(ready_.data(), words);
+#ifdef HALVIK_KEYSTREAM_X86
+    if (path_ == keystream_path::bmi2)
+        to_bytes_avx2(ready_.data(), words);
+    else
+#endif
+        to_bytes(ready_.data(), words);
     ready_end_ = words * 8;
 }
 

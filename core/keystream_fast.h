@@ -42,8 +42,11 @@ class keystream_fast {
     keystream_path path() const { return path_; }
 
     using limbs = std::array<std::uint64_t, 4>;
+    // The vector path runs four generators side by side, each on its own quarter of a block.
+    static constexpr std::size_t lane_count = 4;
+    static constexpr std::size_t lane_words = 240;  // 15360 raw bits: 512 steps of 30 bits
     // Raw words per refill; even, since the decimation takes them in pairs.
-    static constexpr std::size_t block_words = 512;
+    static constexpr std::size_t block_words = lane_count * lane_words;
     // A raw word gives at most 32 data bits, so a block gives at most block_words / 2 whole
     // output words; the decimation's unconditional store may touch one more.
     static constexpr std::size_t ready_capacity = block_words / 2 + 1;
@@ -55,6 +58,18 @@ class keystream_fast {
     struct generator {
         std::array<std::uint64_t, 5> x{};
         limbs a{};
+    };
+    // The same raw bits as -u/q with 0 <= u <= q, for the vector path: its lanes start a
+    // quarter block apart (u times a power of 2^-64 mod q) and step in base 2^30 with a
+    // multiplier of their own.
+    struct lane_generator {
+        limbs q{};
+        std::uint64_t q_neg_inv = 0;  // -q^-1 mod 2^64
+        limbs lane_jump{};            // 2^(256 - 64 lane_words) mod q
+        limbs u{};
+        bool fixed = false;                  // u is 0 or q: all zeros or all ones
+        std::uint64_t k30 = 0;               // -q^-1 mod 2^30
+        std::array<std::uint64_t, 9> a30{};  // (k30 q + 1) / 2^30 in base 2^30
     };
     // Whether the next raw bit is a data bit, and the data bits not yet making a whole output
     // word, in time order from bit 0.
@@ -72,12 +87,15 @@ class keystream_fast {
 
     keystream_path path_;
     generator generator_;
+    lane_generator lanes_;
     decimator decimator_;
     bool degenerate_ = false;
     // Keystream bytes made and not handed out yet: bytes [ready_begin_, ready_end_) of ready_.
     alignas(64) std::array<std::uint64_t, ready_capacity> ready_{};
     std::size_t ready_begin_ = 0;
     std::size_t ready_end_ = 0;
-    alignas(64) std::array<std::uint64_t, block_words> raw_{};
+    // Raw words: on the vector path two blocks, the one made last and the one being made.
+    alignas(64) std::array<std::uint64_t, 2 * block_words> raw_{};
+    std::size_t made_block_ = 0;
     alignas(64) std::array<std::uint64_t, block_words> masks_{};
 };
