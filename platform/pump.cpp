@@ -1,11 +1,13 @@
 #include "platform/pump.h"
 
+#include <chrono>
 #include <utility>
 
 namespace {
 
 thread_local pump_hook current_hook;
 thread_local bool pumping = false;
+thread_local std::chrono::steady_clock::time_point last_run{};
 
 }  // namespace
 
@@ -17,10 +19,18 @@ void run_pump_hook() {
     // A hook that waits on a socket itself must not pump again from inside that wait.
     if (pumping || !current_hook) return;
     pumping = true;
+    last_run = std::chrono::steady_clock::now();
     // A copy, so that a hook which replaces itself keeps running to its end.
     pump_hook hook = current_hook;
     struct reset {
         ~reset() { pumping = false; }
     } reset_pumping;
     hook();
+}
+
+void run_pump_hook_if_due() {
+    if (pumping || !current_hook) return;
+    if (std::chrono::steady_clock::now() - last_run < std::chrono::milliseconds(pump_interval_ms))
+        return;
+    run_pump_hook();
 }

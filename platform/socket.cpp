@@ -1,10 +1,12 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +72,7 @@ CSocket::~CSocket() {
 bool CSocket::Create(unsigned port) {
     Close();
     cancelled_.store(false, std::memory_order_relaxed);
+    timed_reads_ = false;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         set_last_error_from_errno();
@@ -110,6 +113,7 @@ bool CSocket::Connect(const std::string& host, unsigned port) {
     }
 
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
+        use_timed_reads();
         return true;
     }
     // An interrupted non-blocking connect goes on in the background, like one in progress.
@@ -125,6 +129,7 @@ bool CSocket::Connect(const std::string& host, unsigned port) {
         return false;
     }
     if (error_number != 0) return fail_with(wsa_code_from_errno(error_number));
+    use_timed_reads();
     return true;
 }
 
@@ -135,6 +140,7 @@ bool CSocket::Accept(CSocket& connected) {
         if (fd >= 0) {
             connected.Close();
             connected.fd_ = fd;
+            connected.use_timed_reads();
             return true;
         }
         switch (errno) {
@@ -165,7 +171,18 @@ void CSocket::Close() {
         ::close(fd_);
         fd_ = INVALID_SOCKET;
     }
+    timed_reads_ = false;
     cancelled_.store(false, std::memory_order_relaxed);
+}
+
+void CSocket::use_timed_reads() noexcept {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return;
+    timeval interval{};
+    interval.tv_usec = pump_interval_ms * 1000;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval) != 0) return;
+    if (::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return;
+    timed_reads_ = true;
 }
 
 long CSocket::Receive(void* buffer, std::size_t count) {
@@ -175,16 +192,31 @@ long CSocket::Receive(void* buffer, std::size_t count) {
     }
     if (count == 0) return 0;
     if (count > LONG_MAX) count = LONG_MAX;
-    for (;;) {
-        ssize_t n = ::recv(fd_, buffer, count, 0);
-        if (n >= 0) return static_cast<long>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
+    // Bytes that have arrived are taken at once, without pumping.
+    ssize_t n = ::recv(fd_, buffer, count, MSG_DONTWAIT);
+    while (n < 0) {
+        if (errno != EAGAIN && errno != EINTR) return set_last_error_from_errno();
+        if (!timed_reads_) {
             if (!wait(wait_for::readable)) return SOCKET_ERROR;
+            n = ::recv(fd_, buffer, count, MSG_DONTWAIT);
             continue;
         }
-        return set_last_error_from_errno();
+        // One call waits (at most one pump interval) and takes the bytes: in a lock-step
+        // stream every read waits, and a poll before each would cost a system call per chunk.
+        if (cancelled()) {
+            WSASetLastError(WSAEINTR);
+            return SOCKET_ERROR;
+        }
+        n = ::recv(fd_, buffer, count, 0);
+        if (n >= 0) {
+            run_pump_hook_if_due();
+        } else if (errno == EAGAIN || errno == EINTR) {
+            const int kept = errno;
+            run_pump_hook();  // the interval passed without a byte
+            errno = kept;
+        }
     }
+    return static_cast<long>(n);
 }
 
 long CSocket::Send(const void* buffer, std::size_t count) {
@@ -196,7 +228,7 @@ long CSocket::Send(const void* buffer, std::size_t count) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t sent = 0;
     while (sent < count) {
-        ssize_t n = ::send(fd_, bytes + sent, count - sent, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd_, bytes + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -223,9 +255,12 @@ bool CSocket::wait(wait_for what) {
             set_last_error_from_errno();
             return false;
         }
-        run_pump_hook();
         // Errors and hang-ups count as ready: the retried call reports them.
-        if (ready > 0) return true;
+        if (ready > 0) {
+            run_pump_hook_if_due();
+            return true;
+        }
+        run_pump_hook();
     }
 }
 

@@ -44,7 +44,12 @@ class CSocket {
     // True when the descriptor is ready; false (with the last error set) on a cancel.
     bool wait(wait_for what);
     bool cancelled() const noexcept;
+    // A connected socket's descriptor blocks, with a receive time-out of one pump interval,
+    // so that a read waits and takes its bytes in one system call; sends stay non-blocking.
+    // Left non-blocking (reads then poll) if the system refuses.
+    void use_timed_reads() noexcept;
 
     SOCKET fd_ = INVALID_SOCKET;
     std::atomic<bool> cancelled_{false};
+    bool timed_reads_ = false;
 };
