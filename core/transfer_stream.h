@@ -9,7 +9,7 @@ class CFile;
 
 // What the loops report progress to; the dialogs' progress bar implements it.
 class progress_bar {
-public:
+  public:
     virtual ~progress_bar() = default;
     virtual void set_pos(int position) = 0;
 };
@@ -24,10 +24,19 @@ std::uint64_t chunk_size(std::uint64_t size, std::uint64_t done);
 // trunc(100 * done / (size + 1)) in double precision: 0..99.
 int progress_value(std::uint64_t done, std::uint64_t size);
 
+// Which generator makes the content's keystream. Both give the same bytes; the bit-serial
+// reference is there so that a test can pair a loop of one kind with a loop of the other.
+enum class keystream_source { fast, reference };
+
 // One file over one connection: the size header XOR the first eight keystream bytes, then
 // acknowledged chunks. The caller seeds the keystream just before and closes everything
-// afterwards. A socket or file error propagates as CFileException.
+// afterwards; what the state holds after the loop is not defined (the fast generator works
+// on a copy). A socket or file error propagates as CFileException.
+//
+// The keystream of a chunk does not depend on its data, so each side makes it while it waits
+// for the other: the sender before it reads an ack, the receiver once it has sent one.
 send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream_state& keystream,
-                         progress_bar& bar);
+                         progress_bar& bar, keystream_source source = keystream_source::fast);
 receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
-                               keystream_state& keystream, progress_bar& bar);
+                               keystream_state& keystream, progress_bar& bar,
+                               keystream_source source = keystream_source::fast);
