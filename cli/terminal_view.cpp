@@ -6,6 +6,7 @@
 #include "core/peer_number.h"
 #include "core/text.h"
 #include "platform/socket.h"
+#include "sessions/messages.h"
 
 terminal_view::terminal_view(side which, std::u16string file_name, bool decorate, bool verbose)
     : side_(which), file_name_(std::move(file_name)), decorate_(decorate), verbose_(verbose) {}
@@ -16,7 +17,7 @@ bool terminal_view::create_socket(unsigned port) {
     socket_ = std::make_unique<CSocket>();
     if (socket_->Create(port)) return true;
     const int code = WSAGetLastError();
-    std::u16string text = socket_creation_message(code);
+    std::u16string text(message_for(create_startup_messages, code).value_or(u""));
     // The dialogs never ask for a port, so their table has no text for one in use; and
     // where they stay open, silent, on a code they have no text for, a program that is
     // about to end must say why.
@@ -30,8 +31,8 @@ bool terminal_view::create_socket(unsigned port) {
 std::u16string terminal_view::own_number() {
     socket_end end;
     if (socket_ && local_number(*socket_, end)) return format_peer_number(end);
-    const std::u16string text = socket_lookup_message(WSAGetLastError());
-    if (!text.empty()) message_box(text);
+    if (const auto text = message_for(lookup_messages, WSAGetLastError()))
+        message_box(std::u16string(*text));
     return u"грешка";
 }
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/socket_errors.h"
+
 // The texts the transfer runs show, and the tables that turn a socket error code into a text.
 // Each operation has its own table: the same code reads differently after listen, accept and
 // connect.
@@ -72,6 +74,41 @@ inline constexpr std::array<coded_message, 17> connect_messages{{
     {10060, u"времето за опит за връзка изтече без установяването на връзка"},
     {10061, u"опитът за свързване беше отхвърлен"},
     {10093, u"успешно afxsocketinit трябва да се появи преди използването на това api"},
+}};
+
+// The dialog's own socket: Create failing when the dialog opens (caption "грешка") and in
+// renew_socket (caption "error"), and the own-number lookup failing (caption "грешка").
+inline constexpr std::array<coded_message, 9> create_startup_messages{{
+    {WSANOTINITIALISED, u"успешно afxsocketinit трябва да се появи преди използването на това api"},
+    {WSAENETDOWN, u"мрежовата подсистема се провали"},
+    {WSAEAFNOSUPPORT, u"посоченото семейство от адреси не се поддържа"},
+    {WSAEINPROGRESS, u"блокираща гнездова операция е в процес"},
+    {WSAEMFILE, u"не са валидни повече файлови описания"},
+    {WSAENOBUFS, u"няма буферна памет - гнездото не може да бъде създадено"},
+    {WSAEPROTONOSUPPORT, u"посоченият порт не се поддържа"},
+    {WSAEPROTOTYPE, u"посоченият порт е от грешен тип за това гнездо"},
+    {WSAESOCKTNOSUPPORT, u"посоченият тип на гнездото не се поддържа в това адресно семейство"},
+}};
+
+inline constexpr std::array<coded_message, 9> create_renewal_messages{{
+    {WSANOTINITIALISED, u"a successful afxsocketinit must occur before using this api"},
+    {WSAENETDOWN, u"the windows sockets implementation detected that the network subsystem failed"},
+    {WSAEAFNOSUPPORT, u"the specified address family is not supported"},
+    {WSAEINPROGRESS, u"a blocking windows sockets operation is in progress"},
+    {WSAEMFILE, u"no more file descriptors are available"},
+    {WSAENOBUFS, u"no buffer space is available - the socket cannot be created"},
+    {WSAEPROTONOSUPPORT, u"the specified port is not supported"},
+    {WSAEPROTOTYPE, u"the specified port is the wrong type for this socket"},
+    {WSAESOCKTNOSUPPORT, u"the specified socket type is not supported in this address family"},
+}};
+
+inline constexpr std::array<coded_message, 6> lookup_messages{{
+    {WSANOTINITIALISED, u"успешно afxsocketinit трябва да се появи преди използването на това api"},
+    {WSAENETDOWN, u"мрежовата подсистема се провали"},
+    {WSAEFAULT, u"адресът е малък"},
+    {WSAEINPROGRESS, u"блокираща гнездова операция е в процес"},
+    {WSAENOTSOCK, u"описанието не е гнездо"},
+    {WSAEINVAL, u"гнездото не е ограничено до адрес с връзка"},
 }};
 
 // The table's text for code; nothing for a code the table does not hold.

@@ -60,7 +60,7 @@ bool transfer_dialog::OnInitDialog() {
         return false;
     }
     if (!members_.socket->Create(0)) {
-        show_socket_error(create_startup_texts, WSAGetLastError(), error_caption);
+        show_socket_error(create_startup_messages, WSAGetLastError(), error_caption);
         return false;
     }
     return show_own_number();
@@ -77,7 +77,7 @@ void transfer_dialog::renew_socket() {
         return;
     }
     if (!members_.socket->Create(0)) {
-        show_socket_error(create_renewal_texts, WSAGetLastError(), QStringLiteral("error"));
+        show_socket_error(create_renewal_messages, WSAGetLastError(), QStringLiteral("error"));
         return;
     }
     show_own_number();
@@ -89,7 +89,7 @@ bool transfer_dialog::show_own_number() {
     if (found) {
         members_.own_number = format_peer_number(end);
     } else {
-        show_socket_error(lookup_texts, WSAGetLastError(), error_caption);
+        show_socket_error(lookup_messages, WSAGetLastError(), error_caption);
         members_.own_number = u"грешка";
     }
     members_.own_label = members_.own_number;
@@ -97,11 +97,10 @@ bool transfer_dialog::show_own_number() {
     return found;
 }
 
-void transfer_dialog::show_socket_error(std::span<const error_text> texts, int code,
+void transfer_dialog::show_socket_error(std::span<const coded_message> texts, int code,
                                         const QString& caption) {
-    const std::u16string_view text = text_for(texts, code);
-    if (!text.empty())
-        MessageBox(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), caption);
+    if (const auto text = message_for(texts, code))
+        MessageBox(QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size())), caption);
 }
 
 void transfer_dialog::OnCancel() {

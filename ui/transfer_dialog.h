@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/cancel_scope.h"
+#include "sessions/messages.h"
 #include "sessions/transfer_view.h"
 #include "ui/dialog.h"
 #include "ui/file_dialog.h"
-#include "ui/socket_messages.h"
 
 class CSocket;
 class QProgressBar;
@@ -76,7 +76,7 @@ class transfer_dialog : public CDialog, public transfer_view {
     // The own number of the socket into own_number and own_label and the controls, or the
     // lookup's message and "грешка"; false in that case.
     bool show_own_number();
-    void show_socket_error(std::span<const error_text> texts, int code, const QString& caption);
+    void show_socket_error(std::span<const coded_message> texts, int code, const QString& caption);
 
     layout layout_;
     member_refs members_;

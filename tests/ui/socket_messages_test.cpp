@@ -4,13 +4,13 @@
 #include <string>
 
 #include "platform/socket_errors.h"
-#include "ui/socket_messages.h"
+#include "sessions/messages.h"
 
 namespace {
 
 struct row {
     const char* table_name;
-    std::span<const error_text> table;
+    std::span<const coded_message> table;
     int code;
     std::u16string_view text;  // empty: no message
 };
@@ -22,13 +22,13 @@ void PrintTo(const row& r, std::ostream* os) {
 class socket_messages_test : public testing::TestWithParam<row> {};
 
 TEST_P(socket_messages_test, code_gives_its_text) {
-    EXPECT_EQ(std::u16string(text_for(GetParam().table, GetParam().code)),
+    EXPECT_EQ(std::u16string(message_for(GetParam().table, GetParam().code).value_or(u"")),
               std::u16string(GetParam().text));
 }
 
-const std::span<const error_text> startup = create_startup_texts;
-const std::span<const error_text> renewal = create_renewal_texts;
-const std::span<const error_text> lookup = lookup_texts;
+const std::span<const coded_message> startup = create_startup_messages;
+const std::span<const coded_message> renewal = create_renewal_messages;
+const std::span<const coded_message> lookup = lookup_messages;
 
 INSTANTIATE_TEST_SUITE_P(
     startup, socket_messages_test,
