@@ -40,11 +40,10 @@ send_outcome send_with(CSocket& socket, const std::filesystem::path& source,
     CFile file;
     if (!file.Open(source.string(), CFile::modeRead))
         throw CFileException(file.last_open_error(), "open");
-    return with_stream(
-        socket, file,
-        [&](CArchive& load, CArchive& store, keystream_state& keystream, progress_bar& bar) {
-            return send_stream(file, load, store, keystream, bar, generator);
-        });
+    return with_stream(socket, [&](CArchive& load, CArchive& store, keystream_state& keystream,
+                                   progress_bar& bar) {
+        return send_stream(file, load, store, keystream, bar, generator);
+    });
 }
 
 receive_outcome receive_with(CSocket& socket, const std::filesystem::path& target,
@@ -52,11 +51,10 @@ receive_outcome receive_with(CSocket& socket, const std::filesystem::path& targe
     CFile file;
     if (!file.Open(target.string(), CFile::modeWrite | CFile::modeCreate))
         throw CFileException(file.last_open_error(), "open");
-    return with_stream(
-        socket, file,
-        [&](CArchive& load, CArchive& store, keystream_state& keystream, progress_bar& bar) {
-            return receive_stream(file, load, store, keystream, bar, generator);
-        });
+    return with_stream(socket, [&](CArchive& load, CArchive& store, keystream_state& keystream,
+                                   progress_bar& bar) {
+        return receive_stream(file, load, store, keystream, bar, generator);
+    });
 }
 
 class WireCompatibility : public testing::TestWithParam<std::tuple<pairing, std::size_t>> {
