@@ -258,7 +258,12 @@ prepared_state prepare(const keystream_state& from) {
     lanes.q_neg_inv = k;
     lanes.u = u;
     lanes.fixed = result.degenerate || u == q;
-    if (!lanes.fixed) lanes.lane_jump = inverse_power_constant(q, k, keystream_fast::lane_words);
+    if (!lanes.fixed) {
+        std::array<limbs, 4>& jumps = lanes.lane_jumps;
+        jumps[0] = inverse_power_constant(q, k, keystream_fast::lane_words);
+        for (std::size_t c = 1; c < jumps.size(); ++c)
+            jumps[c] = montgomery_multiply(jumps[c - 1], jumps[0], q, k);
+    }
     lanes.k30 = k & ((std::uint64_t{1} << 30) - 1);
     std::array<std::uint64_t, 5> a30 = times_word(q, lanes.k30);
     for (std::size_t i = 0; i < 5 && ++a30[i] == 0; ++i) {
@@ -407,14 +412,16 @@ struct extracted {
 
 // The decimation state in registers while a block is made.
 struct bit_writer {
-    std::uint64_t next_is_data;
-    std::uint64_t acc;
-    unsigned acc_bits;
-    std::uint64_t* out;
-    std::size_t pos = 0;
+    std::uint64_t next_is_data = 0;
+    std::uint64_t acc = 0;
+    unsigned acc_bits = 0;
+    std::uint64_t* begin = nullptr;
+    std::uint64_t* at = nullptr;  // the word being built
+
+    bit_writer() = default;
 
     bit_writer(const keystream_fast::decimator& d, std::uint64_t* to)
-        : next_is_data(d.next_is_data), acc(d.acc), acc_bits(d.acc_bits), out(to) {}
+        : next_is_data(d.next_is_data), acc(d.acc), acc_bits(d.acc_bits), begin(to), at(to) {}
 
     void save(keystream_fast::decimator& d) const {
         d.next_is_data = next_is_data;
@@ -422,14 +429,16 @@ struct bit_writer {
         d.acc_bits = acc_bits;
     }
 
-    // Appends count bits (count <= 64) and stores the word being built; pos moves on when that
+    std::size_t whole_words() const { return static_cast<std::size_t>(at - begin); }
+
+    // Appends count bits (count <= 64) and stores the word being built, moving on when that
     // word is whole. No branch: whether a word is whole is as good as random.
     [[gnu::always_inline]] void append(std::uint64_t bits, unsigned count) {
         acc |= bits << acc_bits;
-        out[pos] = acc;
+        *at = acc;
         const unsigned total = acc_bits + count;
         const std::uint64_t whole = total >> 6;
-        pos += whole;
+        at += whole;
         // The bits that did not fit; none when the word is not whole yet.
         const std::uint64_t rest = (bits >> 1) >> (63 - acc_bits);
         acc = (acc & (whole - 1)) | rest;
@@ -501,7 +510,7 @@ template <typename Step, typename Extract>
         writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
     }
     writer.save(d);
-    return writer.pos;
+    return writer.whole_words();
 }
 
 std::size_t make_block_portable(keystream_fast::generator& gen, keystream_fast::decimator& d,
@@ -536,9 +545,9 @@ constexpr std::size_t lane_words = keystream_fast::lane_words;
     __m256i x, carry, t;
     asm("vpand %[m], %[l0], %[x]\n\t"
         "vpsrlq $30, %[l0], %[c]\n\t"
+        "vpaddq %[c], %[l1], %[c]\n\t"
         "vpmuludq 0(%[a]), %[x], %[t]\n\t"
-        "vpaddq %[t], %[l1], %[l0]\n\t"
-        "vpaddq %[c], %[l0], %[l0]\n\t"
+        "vpaddq %[t], %[c], %[l0]\n\t"
         "vpmuludq 32(%[a]), %[x], %[t]\n\t"
         "vpaddq %[t], %[l2], %[l1]\n\t"
         "vpmuludq 64(%[a]), %[x], %[t]\n\t"
@@ -561,23 +570,18 @@ constexpr std::size_t lane_words = keystream_fast::lane_words;
 }
 
 // Takes the data bits of one block, laid out as the lanes leave it, two words of one lane at a
-// time, lane after lane.
+// time.
 struct lane_pair_writer {
     bit_writer writer;
-    const std::uint64_t* raw;
-    const std::uint64_t* masks;
-    std::size_t i = 0;
-    std::size_t pairs_in_lane = 0;
+    const std::uint64_t* raw = nullptr;
+    const std::uint64_t* masks = nullptr;
 
-    [[gnu::target("bmi2,popcnt"), gnu::always_inline]] void next() {
-        const extracted e0 = extract_pext(raw[i], masks[i]);
-        const extracted e1 = extract_pext(raw[i + lane_count], masks[i + lane_count]);
+    // Word 0 and word lane_count from here are two neighbours in one lane.
+    [[gnu::target("bmi2,popcnt"), gnu::always_inline]] void pair(const std::uint64_t* w,
+                                                                 const std::uint64_t* m) {
+        const extracted e0 = extract_pext(w[0], m[0]);
+        const extracted e1 = extract_pext(w[lane_count], m[lane_count]);
         writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
-        i += 2 * lane_count;
-        if (++pairs_in_lane == lane_words / 2) {
-            pairs_in_lane = 0;
-            i = i - lane_count * lane_words + 1;
-        }
     }
 };
 
@@ -589,13 +593,17 @@ struct lane_pair_writer {
 // bottom limb is ever carried.
 template <bool Write>
 [[gnu::target("avx2,bmi2,popcnt"), gnu::always_inline]] inline void generate_lanes_body(
-    keystream_fast::lane_generator& g, std::uint64_t* raw, lane_pair_writer* writer) {
+    keystream_fast::lane_generator& g, std::uint64_t* raw, lane_pair_writer* to) {
+    // A copy whose address is never taken, so that its state stays in registers: through the
+    // pointer, each store of a word might change it.
+    lane_pair_writer writer = Write ? *to : lane_pair_writer{};
+    // Independent products, so that they overlap.
     std::array<limbs, lane_count> start;
     start[0] = g.u;
     for (std::size_t c = 1; c < lane_count; ++c)
-        start[c] = g.fixed ? g.u : montgomery_multiply(start[c - 1], g.lane_jump, g.q, g.q_neg_inv);
+        start[c] = g.fixed ? g.u : montgomery_multiply(g.u, g.lane_jumps[c - 1], g.q, g.q_neg_inv);
     const limbs next =
-        g.fixed ? g.u : montgomery_multiply(start[lane_count - 1], g.lane_jump, g.q, g.q_neg_inv);
+        g.fixed ? g.u : montgomery_multiply(g.u, g.lane_jumps[lane_count - 1], g.q, g.q_neg_inv);
 
     alignas(32) std::uint64_t digits[9][lane_count];
     for (std::size_t c = 0; c < lane_count; ++c) {
@@ -610,10 +618,16 @@ template <bool Write>
     const __m256i low30 = broadcast((std::uint64_t{1} << 30) - 1);
 
     // 32 steps of 30 bits fill 15 words exactly.
-    static_assert(lane_words % 15 == 0 && (lane_words / 15) * 30 == lane_count * lane_words / 2);
+    static_assert(lane_words % 60 == 0);
+    constexpr std::size_t groups_per_lane = lane_words / 60;
     for (std::size_t group = 0; group < lane_words / 15; ++group) {
         __m256i* out = reinterpret_cast<__m256i*>(raw) + 15 * group;
         __m256i acc = _mm256_setzero_si256();
+        // A group of steps decimates 30 pairs of one lane from the block before.
+        const std::size_t first =
+            group / groups_per_lane + lane_count * 60 * (group % groups_per_lane);
+        const std::uint64_t* words = writer.raw + first;
+        const std::uint64_t* masks = writer.masks + first;
 #pragma GCC unroll 32
         for (int t = 0; t < 32; ++t) {
             const __m256i x = lane_step(l0, l1, l2, l3, l4, l5, l6, l7, l8, a, low30);
@@ -624,10 +638,11 @@ template <bool Write>
                 acc = _mm256_srli_epi64(x, 64 - bit);
             }
             if constexpr (Write)
-                if (t < 30) writer->next();
+                if (t < 30) writer.pair(words + 2 * lane_count * t, masks + 2 * lane_count * t);
         }
     }
     g.u = next;
+    if constexpr (Write) *to = writer;
 }
 
 [[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes(keystream_fast::lane_generator& g,
@@ -829,7 +844,7 @@ void keystream_fast::refill() {
         made_block_ ^= 1;
         generate_lanes_and_write(lanes_, raw_.data() + block_words * made_block_, writer);
         writer.writer.save(decimator_);
-        words = writer.writer.pos;
+        words = writer.writer.whole_words();
     }
 #endif
     if (path_ == keystream_path::portable)

@@ -44,7 +44,7 @@ class keystream_fast {
     using limbs = std::array<std::uint64_t, 4>;
     // The vector path runs four generators side by side, each on its own quarter of a block.
     static constexpr std::size_t lane_count = 4;
-    static constexpr std::size_t lane_words = 240;  // 15360 raw bits: 512 steps of 30 bits
+    static constexpr std::size_t lane_words = 480;  // 30720 raw bits: 1024 steps of 30 bits
     // Raw words per refill; even, since the decimation takes them in pairs.
     static constexpr std::size_t block_words = lane_count * lane_words;
     // A raw word gives at most 32 data bits, so a block gives at most block_words / 2 whole
@@ -65,7 +65,9 @@ class keystream_fast {
     struct lane_generator {
         limbs q{};
         std::uint64_t q_neg_inv = 0;  // -q^-1 mod 2^64
-        limbs lane_jump{};            // 2^(256 - 64 lane_words) mod q
+        // 2^(256 - 64 c lane_words) mod q for c = 1..4: the leads of lanes 1..3 and of the
+        // next block
+        std::array<limbs, 4> lane_jumps{};
         limbs u{};
         bool fixed = false;                  // u is 0 or q: all zeros or all ones
         std::uint64_t k30 = 0;               // -q^-1 mod 2^30
