@@ -49,8 +49,10 @@ void fast_xor_into(benchmark::State& run, keystream_path path) {
 // One chunk of the transfer and a large buffer.
 BENCHMARK(reference_bytes)->Arg(4096);
 BENCHMARK_CAPTURE(fast_fill, portable, keystream_path::portable)->Arg(4096)->Arg(1 << 20);
+BENCHMARK_CAPTURE(fast_fill, avx2, keystream_path::avx2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_fill, bmi2, keystream_path::bmi2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, portable, keystream_path::portable)->Arg(4096)->Arg(1 << 20);
+BENCHMARK_CAPTURE(fast_xor_into, avx2, keystream_path::avx2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, bmi2, keystream_path::bmi2)->Arg(4096)->Arg(1 << 20);
 
 }  // namespace

@@ -358,47 +358,44 @@ constexpr std::uint64_t odd_bits = 0xAAAAAAAAAAAAAAAAull;
     return w == ~std::uint64_t{0} ? first : fresh;
 }
 
-struct table_entry {
-    std::uint8_t bits;
-    std::uint8_t count;
-};
-
-// Data bits of one raw byte, by whether its first bit is a data bit.
-constexpr std::array<table_entry, 512> make_byte_table() {
-    std::array<table_entry, 512> t{};
-    for (unsigned start = 0; start < 2; ++start)
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            bool data = start != 0;
-            unsigned bits = 0, count = 0;
-            for (unsigned i = 0; i < 8; ++i) {
-                const unsigned b = (byte >> i) & 1u;
-                if (data) {
-                    bits |= b << count++;
-                    data = false;
-                } else if (b) {
-                    data = true;
-                }
-            }
-            t[start * 256 + byte] = {static_cast<std::uint8_t>(bits),
-                                     static_cast<std::uint8_t>(count)};
-        }
-    return t;
-}
-
-constexpr std::array<table_entry, 512> byte_table = make_byte_table();
-
 struct extracted {
     std::uint64_t bits;
     unsigned count;
 };
 
-[[gnu::always_inline]] inline extracted extract_table(std::uint64_t w, std::uint64_t data) {
+// Data bits of 16 raw bits, by whether the first is a data bit: the bits in the low byte, their
+// count above. 256 KiB, made on first use.
+const std::uint16_t* half_word_table() {
+    static const std::vector<std::uint16_t> table = [] {
+        std::vector<std::uint16_t> t(2 << 16);
+        for (unsigned start = 0; start < 2; ++start)
+            for (unsigned half = 0; half < (1u << 16); ++half) {
+                bool data = start != 0;
+                unsigned bits = 0, count = 0;
+                for (unsigned i = 0; i < 16; ++i) {
+                    const unsigned b = (half >> i) & 1u;
+                    if (data) {
+                        bits |= b << count++;
+                        data = false;
+                    } else if (b) {
+                        data = true;
+                    }
+                }
+                t[(start << 16) | half] = static_cast<std::uint16_t>(bits | (count << 8));
+            }
+        return t;
+    }();
+    return table.data();
+}
+
+[[gnu::always_inline]] inline extracted extract_table(const std::uint16_t* table, std::uint64_t w,
+                                                      std::uint64_t data) {
     std::uint64_t bits = 0;
     unsigned count = 0;
-    for (unsigned k = 0; k < 64; k += 8) {
-        const table_entry e = byte_table[(((data >> k) & 1u) << 8) | ((w >> k) & 0xFFu)];
-        bits |= std::uint64_t{e.bits} << count;
-        count += e.count;
+    for (unsigned k = 0; k < 64; k += 16) {
+        const std::uint16_t e = table[(((data >> k) & 1u) << 16) | ((w >> k) & 0xFFFFu)];
+        bits |= std::uint64_t{e & 0xFFu} << count;
+        count += e >> 8;
     }
     return {bits, count};
 }
@@ -503,10 +500,11 @@ template <typename Step, typename Extract>
     else
         d.next_is_data = data_masks_word_by_word(raw, n, masks, d.next_is_data);
 
+    const std::uint16_t* table = half_word_table();
     bit_writer writer(d, out);
     for (std::size_t i = 0; i < n; i += 2) {
-        const extracted e0 = extract(raw[i], masks[i]);
-        const extracted e1 = extract(raw[i + 1], masks[i + 1]);
+        const extracted e0 = extract(table, raw[i], masks[i]);
+        const extracted e1 = extract(table, raw[i + 1], masks[i + 1]);
         writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
     }
     writer.save(d);
@@ -571,16 +569,24 @@ constexpr std::size_t lane_words = keystream_fast::lane_words;
 
 // Takes the data bits of one block, laid out as the lanes leave it, two words of one lane at a
 // time.
+template <bool Pext>
 struct lane_pair_writer {
     bit_writer writer;
     const std::uint64_t* raw = nullptr;
     const std::uint64_t* masks = nullptr;
+    const std::uint16_t* table = nullptr;  // without PEXT
 
     // Word 0 and word lane_count from here are two neighbours in one lane.
     [[gnu::target("bmi2,popcnt"), gnu::always_inline]] void pair(const std::uint64_t* w,
                                                                  const std::uint64_t* m) {
-        const extracted e0 = extract_pext(w[0], m[0]);
-        const extracted e1 = extract_pext(w[lane_count], m[lane_count]);
+        extracted e0, e1;
+        if constexpr (Pext) {
+            e0 = extract_pext(w[0], m[0]);
+            e1 = extract_pext(w[lane_count], m[lane_count]);
+        } else {
+            e0 = extract_table(table, w[0], m[0]);
+            e1 = extract_table(table, w[lane_count], m[lane_count]);
+        }
         writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
     }
 };
@@ -591,12 +597,12 @@ struct lane_pair_writer {
 // generator of base 2^30 whose nine limbs may grow past 30 bits: a limb collects at most nine
 // products below 2^60 before it reaches the bottom, so it stays below 2^64, and only the
 // bottom limb is ever carried.
-template <bool Write>
+template <bool Write, bool Pext>
 [[gnu::target("avx2,bmi2,popcnt"), gnu::always_inline]] inline void generate_lanes_body(
-    keystream_fast::lane_generator& g, std::uint64_t* raw, lane_pair_writer* to) {
+    keystream_fast::lane_generator& g, std::uint64_t* raw, lane_pair_writer<Pext>* to) {
     // A copy whose address is never taken, so that its state stays in registers: through the
     // pointer, each store of a word might change it.
-    lane_pair_writer writer = Write ? *to : lane_pair_writer{};
+    lane_pair_writer<Pext> writer = Write ? *to : lane_pair_writer<Pext>{};
     // Independent products, so that they overlap.
     std::array<limbs, lane_count> start;
     start[0] = g.u;
@@ -647,13 +653,14 @@ template <bool Write>
 
 [[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes(keystream_fast::lane_generator& g,
                                                         std::uint64_t* raw) {
-    generate_lanes_body<false>(g, raw, nullptr);
+    generate_lanes_body<false, false>(g, raw, nullptr);
 }
 
+template <bool Pext>
 [[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes_and_write(keystream_fast::lane_generator& g,
                                                                   std::uint64_t* raw,
-                                                                  lane_pair_writer& writer) {
-    generate_lanes_body<true>(g, raw, &writer);
+                                                                  lane_pair_writer<Pext>& writer) {
+    generate_lanes_body<true, Pext>(g, raw, &writer);
 }
 
 // The data positions of a block laid out as the lanes leave it.
@@ -757,6 +764,23 @@ void to_bytes(std::uint64_t* words, std::size_t n) {
     to_bytes(words + i, n - i);
 }
 
+// The block made last time is decimated while the next one is made; returns the number of
+// whole output words.
+template <bool Pext>
+std::size_t next_lane_block(keystream_fast::lane_generator& g, keystream_fast::decimator& d,
+                            std::uint64_t* raw, std::size_t& made_block, std::uint64_t* masks,
+                            std::uint64_t* out) {
+    constexpr std::size_t n = keystream_fast::block_words;
+    const std::uint64_t* made = raw + n * made_block;
+    lane_masks(d, made, masks);
+    lane_pair_writer<Pext> writer{bit_writer(d, out), made, masks,
+                                  Pext ? nullptr : half_word_table()};
+    made_block ^= 1;
+    generate_lanes_and_write<Pext>(g, raw + n * made_block, writer);
+    writer.writer.save(d);
+    return writer.writer.whole_words();
+}
+
 #endif
 
 }  // namespace
@@ -773,9 +797,10 @@ bool keystream_path_available(keystream_path path) {
 
 keystream_path fastest_keystream_path() {
 #ifdef HALVIK_KEYSTREAM_X86
-    static const keystream_path best =
-        keystream_path_available(keystream_path::bmi2) && pext_is_fast() ? keystream_path::bmi2
-                                                                         : keystream_path::portable;
+    static const keystream_path best = !keystream_path_available(keystream_path::avx2)
+                                           ? keystream_path::portable
+                                       : pext_is_fast() ? keystream_path::bmi2
+                                                        : keystream_path::avx2;
     return best;
 #else
     return keystream_path::portable;
@@ -800,7 +825,7 @@ keystream_fast::keystream_fast(const keystream_state& state, keystream_path path
         for (unsigned i = 0; i < 64; ++i) push_raw_bit(static_cast<unsigned>((w >> i) & 1u));
     to_bytes(ready_.data(), ready_end_ / 8);
 #ifdef HALVIK_KEYSTREAM_X86
-    if (path_ == keystream_path::bmi2 && !degenerate_) generate_lanes(lanes_, raw_.data());
+    if (path_ != keystream_path::portable && !degenerate_) generate_lanes(lanes_, raw_.data());
 #endif
 }
 
@@ -836,22 +861,18 @@ void keystream_fast::refill() {
     }
     std::size_t words = 0;
 #ifdef HALVIK_KEYSTREAM_X86
-    if (path_ == keystream_path::bmi2) {
-        // The block made last time is decimated while the next one is made.
-        std::uint64_t* made = raw_.data() + block_words * made_block_;
-        lane_masks(decimator_, made, masks_.data());
-        lane_pair_writer writer{bit_writer(decimator_, ready_.data()), made, masks_.data()};
-        made_block_ ^= 1;
-        generate_lanes_and_write(lanes_, raw_.data() + block_words * made_block_, writer);
-        writer.writer.save(decimator_);
-        words = writer.writer.whole_words();
-    }
+    if (path_ == keystream_path::bmi2)
+        words = next_lane_block<true>(lanes_, decimator_, raw_.data(), made_block_, masks_.data(),
+                                      ready_.data());
+    if (path_ == keystream_path::avx2)
+        words = next_lane_block<false>(lanes_, decimator_, raw_.data(), made_block_, masks_.data(),
+                                       ready_.data());
 #endif
     if (path_ == keystream_path::portable)
         words =
             make_block_portable(generator_, decimator_, raw_.data(), masks_.data(), ready_.data());
 #ifdef HALVIK_KEYSTREAM_X86
-    if (path_ == keystream_path::bmi2)
+    if (path_ != keystream_path::portable)
         to_bytes_avx2(ready_.data(), words);
     else
 #endif

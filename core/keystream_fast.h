@@ -14,9 +14,11 @@
 // decimation (a data bit, then zeros up to and including a one) is done 64 raw bits at a time
 // with carry tricks, interleaved with the multiplications.
 
-// How the decimation extracts the data bits: a byte table, or PEXT where the CPU has a fast
-// one. Both give the same bytes.
-enum class keystream_path { portable, bmi2 };
+// How the bytes are made; all paths give the same bytes. portable: one generator in 64-bit
+// words, data bits taken out with a byte table. avx2: four generators in the vector unit
+// (AVX2, with BMI2 for the scalar side), the same table. bmi2: avx2 with PEXT for the table,
+// for CPUs where PEXT is fast.
+enum class keystream_path { portable, avx2, bmi2 };
 
 bool keystream_path_available(keystream_path path);
 // The path a generator takes unless told otherwise.

@@ -15,13 +15,21 @@ namespace {
 
 std::vector<keystream_path> available_paths() {
     std::vector<keystream_path> paths;
-    for (keystream_path p : {keystream_path::portable, keystream_path::bmi2})
+    for (keystream_path p : {keystream_path::portable, keystream_path::avx2, keystream_path::bmi2})
         if (keystream_path_available(p)) paths.push_back(p);
     return paths;
 }
 
 const char* path_name(keystream_path p) {
-    return p == keystream_path::bmi2 ? "bmi2" : "portable";
+    switch (p) {
+        case keystream_path::portable:
+            return "portable";
+        case keystream_path::avx2:
+            return "avx2";
+        case keystream_path::bmi2:
+            return "bmi2";
+    }
+    return "?";
 }
 
 keystream_state seeded_with(const keystream_words& value) {
