@@ -1,6 +1,7 @@
 #include "bench/bench_child.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ namespace {
 
 }  // namespace
 
-bench_child::bench_child(const std::vector<std::string>& args) {
+bench_child::bench_child(const std::vector<std::string>& args, int cpu) {
     int to_child[2];
     int from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) fail("pipe");
@@ -31,6 +32,12 @@ bench_child::bench_child(const std::vector<std::string>& args) {
     pid_ = ::fork();
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
+        if (cpu >= 0) {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            ::sched_setaffinity(0, sizeof only, &only);
+        }
         ::dup2(to_child[0], 0);
         ::dup2(from_child[1], 1);
         ::execv(argv[0], argv.data());

@@ -7,8 +7,9 @@
 // of its own with its own memory: its standard input and output on pipes, read line by line.
 class bench_child {
   public:
-    // args are the role's arguments; the program is this executable.
-    explicit bench_child(const std::vector<std::string>& args);
+    // args are the role's arguments; the program is this executable. A cpu of 0 or more
+    // keeps the child on that CPU.
+    explicit bench_child(const std::vector<std::string>& args, int cpu = -1);
     ~bench_child();  // a child that still runs is killed and reaped
     bench_child(const bench_child&) = delete;
     bench_child& operator=(const bench_child&) = delete;

@@ -142,10 +142,12 @@ std::optional<int> run_dialog_role(int argc, char** argv) {
 }
 
 // From the sender's press of OK to the end of the receiver's run, both dialogs shown.
-double dialog_transfer(const std::filesystem::path& source, const std::filesystem::path& target) {
-    bench_child receiver({"dialog-receive", target.string()});
+double dialog_transfer(const std::filesystem::path& source, const std::filesystem::path& target,
+                       side_cpus cpus) {
+    bench_child receiver({"dialog-receive", target.string()}, cpus.receiver);
     const unsigned receiver_port = parse_port_line(receiver.line());
-    bench_child sender({"dialog-send", source.string(), std::to_string(receiver_port)});
+    bench_child sender({"dialog-send", source.string(), std::to_string(receiver_port)},
+                       cpus.sender);
     const unsigned sender_port = parse_port_line(sender.line());
     receiver.tell(std::to_string(sender_port));
     if (receiver.line() != "listening") throw std::runtime_error("the receiver does not listen");
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
 
     std::filesystem::path dir = "/dev/shm";
     std::uint64_t size = 256ULL << 20;
-    int runs = 3;
+    int runs = 5;
+    side_cpus cpus;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--dir") {
@@ -178,9 +181,12 @@ int main(int argc, char** argv) {
             size = parse_size(argv[i + 1]);
         } else if (flag == "--runs") {
             runs = std::stoi(argv[i + 1]);
+        } else if (flag == "--cpus") {
+            cpus = parse_cpus(argv[i + 1]);
         } else {
-            std::fprintf(stderr,
-                         "usage: halvik_dialog_bench [--dir DIR] [--size SIZE] [--runs N]\n");
+            std::fprintf(
+                stderr,
+                "usage: halvik_dialog_bench [--dir DIR] [--size SIZE] [--runs N] [--cpus R,S]\n");
             return 2;
         }
     }
@@ -196,9 +202,9 @@ int main(int argc, char** argv) {
         std::vector<double> dialog_seconds;
         std::vector<double> core_seconds;
         for (int run = 0; run < runs; ++run) {
-            dialog_seconds.push_back(dialog_transfer(source, target));
+            dialog_seconds.push_back(dialog_transfer(source, target, cpus));
             std::filesystem::remove(target);
-            core_seconds.push_back(run_transfer(side_code::program, source, target).seconds);
+            core_seconds.push_back(run_transfer(side_code::program, source, target, cpus).seconds);
             std::filesystem::remove(target);
         }
         const double megabytes = static_cast<double>(size) / 1e6;

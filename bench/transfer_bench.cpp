@@ -21,14 +21,16 @@ struct options {
     std::vector<std::uint64_t> sizes = parse_sizes("1M,16M,256M,1G");
     std::vector<std::uint64_t> disk_sizes = parse_sizes("1M,16M,64M");
     int runs = 0;  // 0: by size
+    side_cpus cpus;
 };
 
 void usage() {
     std::fprintf(stderr,
                  "usage: halvik_transfer_bench [--tmpfs DIR] [--disk DIR] [--sizes LIST]\n"
-                 "                             [--disk-sizes LIST] [--runs N]\n"
+                 "                             [--disk-sizes LIST] [--runs N] [--cpus R,S]\n"
                  "  LIST is comma-separated sizes such as 1M,16M,1G; an empty LIST skips\n"
-                 "  that target. --disk defaults to the folder of this program.\n");
+                 "  that target. --disk defaults to the folder of this program. --cpus keeps\n"
+                 "  the receiver on CPU R and the sender on CPU S.\n");
 }
 
 options parse_options(int argc, char** argv) {
@@ -48,6 +50,8 @@ options parse_options(int argc, char** argv) {
             chosen.disk_sizes = parse_sizes(value);
         else if (flag == "--runs")
             chosen.runs = std::stoi(value);
+        else if (flag == "--cpus")
+            chosen.cpus = parse_cpus(value);
         else
             throw std::invalid_argument(flag);
     }
@@ -57,14 +61,14 @@ options parse_options(int argc, char** argv) {
 // Small transfers vary more from run to run; big ones take long enough as they are.
 int runs_for(std::uint64_t size, int chosen) {
     if (chosen > 0) return chosen;
-    if (size <= (16ULL << 20)) return 5;
+    if (size <= (16ULL << 20)) return 9;
     if (size <= (256ULL << 20)) return 3;
     return 1;
 }
 
 void measure(const char* label, const std::filesystem::path& target_dir,
              const std::vector<std::uint64_t>& sizes, const std::filesystem::path& source_dir,
-             int chosen_runs) {
+             const options& chosen) {
     scratch_folder targets(target_dir);
     for (const std::uint64_t size : sizes) {
         const auto source = source_dir / "source";
@@ -72,12 +76,14 @@ void measure(const char* label, const std::filesystem::path& target_dir,
         make_source(source, size, false);
         std::vector<double> program_seconds;
         std::vector<double> plain_seconds;
-        const int runs = runs_for(size, chosen_runs);
+        const int runs = runs_for(size, chosen.runs);
         // Alternating, so that a slow spell of the machine or the disk hits both alike.
         for (int run = 0; run < runs; ++run) {
-            program_seconds.push_back(run_transfer(side_code::program, source, target).seconds);
+            program_seconds.push_back(
+                run_transfer(side_code::program, source, target, chosen.cpus).seconds);
             std::filesystem::remove(target);
-            plain_seconds.push_back(run_transfer(side_code::plain, source, target).seconds);
+            plain_seconds.push_back(
+                run_transfer(side_code::plain, source, target, chosen.cpus).seconds);
             std::filesystem::remove(target);
         }
         const double megabytes = static_cast<double>(size) / 1e6;
@@ -111,12 +117,15 @@ int main(int argc, char** argv) {
         std::printf("CPU: %s, %u logical CPUs\n", cpu_model().c_str(),
                     std::thread::hardware_concurrency());
         std::printf("tmpfs: %s   disk: %s\n", chosen.tmpfs_dir.c_str(), chosen.disk_dir.c_str());
+        if (chosen.cpus.receiver >= 0)
+            std::printf("receiver on CPU %d, sender on CPU %d\n", chosen.cpus.receiver,
+                        chosen.cpus.sender);
         std::printf("medians over the runs; ratio = program / baseline\n");
         std::printf("%-6s %8s %13s %14s %7s %5s\n", "target", "size", "program MB/s",
                     "baseline MB/s", "ratio", "runs");
         scratch_folder sources(chosen.tmpfs_dir);
-        measure("tmpfs", chosen.tmpfs_dir, chosen.sizes, sources.path(), chosen.runs);
-        measure("disk", chosen.disk_dir, chosen.disk_sizes, sources.path(), chosen.runs);
+        measure("tmpfs", chosen.tmpfs_dir, chosen.sizes, sources.path(), chosen);
+        measure("disk", chosen.disk_dir, chosen.disk_sizes, sources.path(), chosen);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "halvik_transfer_bench: %s\n", error.what());
         return 1;

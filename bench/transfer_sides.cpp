@@ -105,11 +105,18 @@ unsigned parse_port_line(const std::string& line) {
     return static_cast<unsigned>(std::stoul(line.substr(5)));
 }
 
+side_cpus parse_cpus(const std::string& text) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) throw std::invalid_argument("--cpus " + text);
+    return {std::stoi(text.substr(0, comma)), std::stoi(text.substr(comma + 1))};
+}
+
 transfer_run run_transfer(side_code code, const std::filesystem::path& source,
-                          const std::filesystem::path& target, bool check_content) {
-    bench_child receiver({"receive", code_name(code), target.string()});
+                          const std::filesystem::path& target, side_cpus cpus, bool check_content) {
+    bench_child receiver({"receive", code_name(code), target.string()}, cpus.receiver);
     const unsigned port = parse_port_line(receiver.line());
-    bench_child sender({"send", code_name(code), source.string(), std::to_string(port)});
+    bench_child sender({"send", code_name(code), source.string(), std::to_string(port)},
+                       cpus.sender);
     const side_report sent = parse_side_report(sender.line());
     const side_report received = parse_side_report(receiver.line());
     sender.wait();

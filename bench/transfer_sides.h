@@ -16,9 +16,18 @@ struct transfer_run {
     long sender_peak_kib = 0;
 };
 
+// Where the two sides run: a CPU each, or -1 for wherever the system puts them.
+struct side_cpus {
+    int receiver = -1;
+    int sender = -1;
+};
+// "--cpus R,S" from a benchmark's command line; nothing given, no pinning.
+side_cpus parse_cpus(const std::string& text);
+
 // source into target; throws when a side fails or the target differs from the source.
 transfer_run run_transfer(side_code code, const std::filesystem::path& source,
-                          const std::filesystem::path& target, bool check_content = true);
+                          const std::filesystem::path& target, side_cpus cpus = {},
+                          bool check_content = true);
 
 // A side's "--role receive|send program|plain ..." command line runs that side and gives its
 // exit status; any other command line gives nothing.
