@@ -346,7 +346,7 @@ constexpr std::uint64_t odd_bits = 0xAAAAAAAAAAAAAAAAull;
     return (((ones << 1) | odd_bits) - ones) ^ odd_bits;
 }
 
-// Positions of the data bits in a raw word, given whether its first bit is one.
+// Positions of the data bits in a raw word, given whether its first bit is a data bit.
 [[gnu::always_inline]] inline std::uint64_t data_positions(std::uint64_t w, std::uint64_t first) {
     return ends_and_following(w & ~first) ^ (w | first);
 }
@@ -454,7 +454,7 @@ using lanes = std::uint64_t __attribute__((vector_size(32)));
     const lanes odd = {odd_bits, odd_bits, odd_bits, odd_bits};
     const lanes all_ones = ~lanes{0, 0, 0, 0};
     lanes any_all_ones = {0, 0, 0, 0};
-    // Lane 0 of the first group looks at raw[-1]; its mask is redone below.
+    // The first word has none before it; its mask is redone below.
     lanes before = {0, raw[0], raw[1], raw[2]};
     for (std::size_t i = 0; i < n; i += 4) {
         lanes w;
@@ -572,13 +572,13 @@ constexpr std::size_t lane_words = keystream_fast::lane_words;
 template <bool Pext>
 struct lane_pair_writer {
     bit_writer writer;
-    const std::uint64_t* raw = nullptr;
-    const std::uint64_t* masks = nullptr;
+    const std::uint64_t* raw = nullptr;    // the masks follow, block_words on
     const std::uint16_t* table = nullptr;  // without PEXT
 
-    // Word 0 and word lane_count from here are two neighbours in one lane.
-    [[gnu::target("bmi2,popcnt"), gnu::always_inline]] void pair(const std::uint64_t* w,
-                                                                 const std::uint64_t* m) {
+    // Word 0 and word lane_count from here are two neighbours in one lane. The masks at a
+    // fixed distance from the words save the registers of a second pointer.
+    [[gnu::target("bmi2,popcnt"), gnu::always_inline]] void pair(const std::uint64_t* w) {
+        const std::uint64_t* m = w + keystream_fast::block_words;
         extracted e0, e1;
         if constexpr (Pext) {
             e0 = extract_pext(w[0], m[0]);
@@ -633,7 +633,6 @@ template <bool Write, bool Pext>
         const std::size_t first =
             group / groups_per_lane + lane_count * 60 * (group % groups_per_lane);
         const std::uint64_t* words = writer.raw + first;
-        const std::uint64_t* masks = writer.masks + first;
 #pragma GCC unroll 32
         for (int t = 0; t < 32; ++t) {
             const __m256i x = lane_step(l0, l1, l2, l3, l4, l5, l6, l7, l8, a, low30);
@@ -644,7 +643,7 @@ template <bool Write, bool Pext>
                 acc = _mm256_srli_epi64(x, 64 - bit);
             }
             if constexpr (Write)
-                if (t < 30) writer.pair(words + 2 * lane_count * t, masks + 2 * lane_count * t);
+                if (t < 30) writer.pair(words + 2 * lane_count * t);
         }
     }
     g.u = next;
@@ -768,15 +767,13 @@ void to_bytes(std::uint64_t* words, std::size_t n) {
 // whole output words.
 template <bool Pext>
 std::size_t next_lane_block(keystream_fast::lane_generator& g, keystream_fast::decimator& d,
-                            std::uint64_t* raw, std::size_t& made_block, std::uint64_t* masks,
-                            std::uint64_t* out) {
+                            std::uint64_t* blocks, std::size_t& made_block, std::uint64_t* out) {
     constexpr std::size_t n = keystream_fast::block_words;
-    const std::uint64_t* made = raw + n * made_block;
-    lane_masks(d, made, masks);
-    lane_pair_writer<Pext> writer{bit_writer(d, out), made, masks,
-                                  Pext ? nullptr : half_word_table()};
+    std::uint64_t* made = blocks + 2 * n * made_block;
+    lane_masks(d, made, made + n);
+    lane_pair_writer<Pext> writer{bit_writer(d, out), made, Pext ? nullptr : half_word_table()};
     made_block ^= 1;
-    generate_lanes_and_write<Pext>(g, raw + n * made_block, writer);
+    generate_lanes_and_write<Pext>(g, blocks + 2 * n * made_block, writer);
     writer.writer.save(d);
     return writer.writer.whole_words();
 }
@@ -825,7 +822,7 @@ keystream_fast::keystream_fast(const keystream_state& state, keystream_path path
         for (unsigned i = 0; i < 64; ++i) push_raw_bit(static_cast<unsigned>((w >> i) & 1u));
     to_bytes(ready_.data(), ready_end_ / 8);
 #ifdef HALVIK_KEYSTREAM_X86
-    if (path_ != keystream_path::portable && !degenerate_) generate_lanes(lanes_, raw_.data());
+    if (path_ != keystream_path::portable && !degenerate_) generate_lanes(lanes_, blocks_.data());
 #endif
 }
 
@@ -862,15 +859,15 @@ void keystream_fast::refill() {
     std::size_t words = 0;
 #ifdef HALVIK_KEYSTREAM_X86
     if (path_ == keystream_path::bmi2)
-        words = next_lane_block<true>(lanes_, decimator_, raw_.data(), made_block_, masks_.data(),
-                                      ready_.data());
+        words =
+            next_lane_block<true>(lanes_, decimator_, blocks_.data(), made_block_, ready_.data());
     if (path_ == keystream_path::avx2)
-        words = next_lane_block<false>(lanes_, decimator_, raw_.data(), made_block_, masks_.data(),
-                                       ready_.data());
+        words =
+            next_lane_block<false>(lanes_, decimator_, blocks_.data(), made_block_, ready_.data());
 #endif
     if (path_ == keystream_path::portable)
-        words =
-            make_block_portable(generator_, decimator_, raw_.data(), masks_.data(), ready_.data());
+        words = make_block_portable(generator_, decimator_, blocks_.data(),
+                                    blocks_.data() + block_words, ready_.data());
 #ifdef HALVIK_KEYSTREAM_X86
     if (path_ != keystream_path::portable)
         to_bytes_avx2(ready_.data(), words);
@@ -888,12 +885,12 @@ void keystream_fast::emit(std::uint8_t* out, std::size_t n) {
         const auto* from = reinterpret_cast<const std::uint8_t*>(ready_.data()) + ready_begin_;
         if constexpr (Xor) {
             std::size_t i = 0;
-            for (; i + 8 <= take; i += 8) {
-                std::uint64_t a, b;
-                std::memcpy(&a, out + i, 8);
-                std::memcpy(&b, from + i, 8);
+            for (; i + sizeof(lanes) <= take; i += sizeof(lanes)) {
+                lanes a, b;
+                std::memcpy(&a, out + i, sizeof a);
+                std::memcpy(&b, from + i, sizeof b);
                 a ^= b;
-                std::memcpy(out + i, &a, 8);
+                std::memcpy(out + i, &a, sizeof a);
             }
             for (; i < take; ++i) out[i] ^= from[i];
         } else {

@@ -8,16 +8,16 @@
 
 // A word-at-a-time generator that gives exactly the bytes keystream_byte would give from the
 // same state. The register with its carry is the 2-adic number p/q, where the connection
-// integer q comes from the tap mask; the next 64 raw bits are p * q^-1 mod 2^64, after which
-// p moves on by one word of Montgomery reduction. Scaled so that q = -1 mod 2^64, that step
-// is a multiply-with-carry generator whose raw words are just its low words, and the
-// decimation (a data bit, then zeros up to and including a one) is done 64 raw bits at a time
-// with carry tricks, interleaved with the multiplications.
+// integer q comes from the tap mask (Klapper and Goresky); its expansion -u/q, 0 <= u <= q,
+// moves on 64 raw bits at a time by one word of Montgomery reduction. Scaled so that
+// q = -1 mod 2^64, that step is a multiply-with-carry generator whose raw words are its low
+// words. The decimation (a data bit, then zeros up to and including a one) finds the data
+// bits of 64 raw bits at once with carry tricks and takes them out with PEXT or a table.
 
 // How the bytes are made; all paths give the same bytes. portable: one generator in 64-bit
-// words, data bits taken out with a byte table. avx2: four generators in the vector unit
-// (AVX2, with BMI2 for the scalar side), the same table. bmi2: avx2 with PEXT for the table,
-// for CPUs where PEXT is fast.
+// words, data bits taken out with a table of 16-bit pieces. avx2: four generators a quarter
+// block apart in the vector unit, in base 2^30, decimated by the scalar units alongside, the
+// same table (AVX2 and BMI2). bmi2: avx2 with PEXT for the table, where PEXT is fast.
 enum class keystream_path { portable, avx2, bmi2 };
 
 bool keystream_path_available(keystream_path path);
@@ -33,7 +33,8 @@ class keystream_fast {
   public:
     // Continues where state is: the first byte is the one keystream_byte(state) would give
     // next. A degenerate state (see keystream_degenerates) gives its bytes while there are
-    // any, then zeros where keystream_byte would never return.
+    // any, then zeros where keystream_byte would never return. A path the CPU lacks gives way
+    // to the portable one.
     explicit keystream_fast(const keystream_state& state);
     keystream_fast(const keystream_state& state, keystream_path path);
 
@@ -98,8 +99,8 @@ class keystream_fast {
     alignas(64) std::array<std::uint64_t, ready_capacity> ready_{};
     std::size_t ready_begin_ = 0;
     std::size_t ready_end_ = 0;
-    // Raw words: on the vector path two blocks, the one made last and the one being made.
-    alignas(64) std::array<std::uint64_t, 2 * block_words> raw_{};
+    // Raw words, each block followed by its data-bit positions; on the vector paths two
+    // blocks, the one made last and the one being made.
+    alignas(64) std::array<std::uint64_t, 4 * block_words> blocks_{};
     std::size_t made_block_ = 0;
-    alignas(64) std::array<std::uint64_t, block_words> masks_{};
 };
