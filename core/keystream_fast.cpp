@@ -632,7 +632,7 @@ template <bool Write, bool Pext>
         // A group of steps decimates 30 pairs of one lane from the block before.
         const std::size_t first =
             group / groups_per_lane + lane_count * 60 * (group % groups_per_lane);
-        const std::uint64_t* words = writer.raw + first;
+        const std::uint64_t* words = Write ? writer.raw + first : nullptr;
 #pragma GCC unroll 32
         for (int t = 0; t < 32; ++t) {
             const __m256i x = lane_step(l0, l1, l2, l3, l4, l5, l6, l7, l8, a, low30);
