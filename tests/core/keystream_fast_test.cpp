@@ -47,36 +47,18 @@ keystream_words random_start_value(std::mt19937_64& rng) {
     return value;
 }
 
-// Fills a whole request in pieces the way a caller might: sizes 0, 1, 7, 4096 or anything up
-// to 100000, fill and xor_into mixed. Returns the first offset where the fast bytes differ from
-// the reference ones, or -1.
-long long first_difference(keystream_state reference, keystream_fast& fast, std::size_t total,
-                           std::uint64_t pattern_seed) {
-    std::mt19937_64 rng(pattern_seed);
-    std::vector<std::uint8_t> expected, got, data;
+// Takes expected.size() bytes from fast in pieces the way a caller might: sizes 0, 1, 7, 4096
+// or anything up to 100000 (cut at the end), fill and xor_into mixed. Returns the first offset
+// where they differ from expected, or -1.
+long long first_difference_in_pieces(const std::vector<std::uint8_t>& expected,
+                                     keystream_fast& fast, std::mt19937_64& rng) {
+    std::vector<std::uint8_t> got, data;
     std::size_t done = 0;
-    while (done < total) {
-        std::size_t n = 0;
-        switch (rng() % 5) {
-            case 0:
-                n = 0;
-                break;
-            case 1:
-                n = 1;
-                break;
-            case 2:
-                n = 7;
-                break;
-            case 3:
-                n = 4096;
-                break;
-            default:
-                n = rng() % 100001;
-                break;
-        }
-        n = std::min(n, total - done);
-        expected.resize(n);
-        for (auto& b : expected) b = keystream_byte(reference);
+    while (done < expected.size()) {
+        constexpr std::size_t sizes[] = {0, 1, 7, 4096};
+        const std::size_t pick = rng() % 5;
+        std::size_t n = pick < 4 ? sizes[pick] : rng() % 100001;
+        n = std::min(n, expected.size() - done);
         got.resize(n);
         if (rng() % 2 == 0) {
             fast.fill(got.data(), n);
@@ -88,10 +70,31 @@ long long first_difference(keystream_state reference, keystream_fast& fast, std:
             for (std::size_t i = 0; i < n; ++i) got[i] ^= data[i];
         }
         for (std::size_t i = 0; i < n; ++i)
-            if (got[i] != expected[i]) return static_cast<long long>(done + i);
+            if (got[i] != expected[done + i]) return static_cast<long long>(done + i);
         done += n;
     }
     return -1;
+}
+
+// The reference's bytes a chunk at a time, each chunk checked against every generator.
+// Returns per generator the first offset that differs, or -1.
+std::vector<long long> first_differences(keystream_state reference,
+                                         std::vector<keystream_fast>& fast, std::size_t total,
+                                         std::uint64_t pattern_seed) {
+    constexpr std::size_t chunk = std::size_t{1} << 18;
+    std::mt19937_64 rng(pattern_seed);
+    std::vector<long long> result(fast.size(), -1);
+    std::vector<std::uint8_t> expected;
+    for (std::size_t done = 0; done < total; done += expected.size()) {
+        expected.resize(std::min(chunk, total - done));
+        for (auto& b : expected) b = keystream_byte(reference);
+        for (std::size_t g = 0; g < fast.size(); ++g) {
+            if (result[g] != -1) continue;
+            const long long at = first_difference_in_pieces(expected, fast[g], rng);
+            if (at != -1) result[g] = static_cast<long long>(done) + at;
+        }
+    }
+    return result;
 }
 
 // The reference's own word on degeneracy: the all-zero state is a fixed point that a
@@ -140,19 +143,18 @@ TEST(KeystreamFast, SixtyFourMebibytesAgreeWithTheReferenceOnEveryPath) {
     while (seedings.size() < 16) seedings.push_back(seeded_with(random_start_value(rng)));
 
     const std::vector<keystream_path> paths = available_paths();
-    std::vector<long long> result(seedings.size() * paths.size(), -1);
+    std::vector<std::vector<long long>> result(seedings.size());
     std::vector<std::thread> threads;
     for (std::size_t s = 0; s < seedings.size(); ++s)
-        for (std::size_t p = 0; p < paths.size(); ++p)
-            threads.emplace_back([&, s, p] {
-                keystream_fast fast(seedings[s], paths[p]);
-                result[s * paths.size() + p] =
-                    first_difference(seedings[s], fast, per_seeding, s * 31 + p);
-            });
+        threads.emplace_back([&, s] {
+            std::vector<keystream_fast> fast;
+            for (keystream_path p : paths) fast.emplace_back(seedings[s], p);
+            result[s] = first_differences(seedings[s], fast, per_seeding, s);
+        });
     for (auto& t : threads) t.join();
     for (std::size_t s = 0; s < seedings.size(); ++s)
         for (std::size_t p = 0; p < paths.size(); ++p)
-            EXPECT_EQ(result[s * paths.size() + p], -1)
+            EXPECT_EQ(result[s][p], -1)
                 << "seeding " << s << " on the " << path_name(paths[p]) << " path";
 }
 
@@ -195,7 +197,7 @@ std::vector<state_case> state_cases() {
         // Sum 254 + 255 is odd and leaves the carry at 254: ones for ever.
         {"all_ones_for_ever", loaded(all_below_255(), all_below_255(), 254)},
         {"one_tap_at_254", loaded(with_bits({3, 254}), with_bits({254}), 0)},
-        {"one_tap_at_0", loaded(with_bits({0, 100}), with_bits({0}), 7)},
+        {"one_tap_at_0", loaded(pi, with_bits({0}), 7)},
         {"sparse_taps", loaded(pi, with_bits({5, 77, 200, 254}), 2)},
     };
 }
@@ -206,9 +208,10 @@ class KeystreamFastState : public testing::TestWithParam<std::tuple<std::size_t,
 TEST_P(KeystreamFastState, ContinuesExactlyWhereTheReferenceIs) {
     const auto [index, path] = GetParam();
     const state_case c = state_cases()[index];
-    keystream_fast fast(c.state, path);
-    EXPECT_EQ(fast.path(), path);
-    EXPECT_EQ(first_difference(c.state, fast, 300000, index), -1) << c.name;
+    std::vector<keystream_fast> fast;
+    fast.emplace_back(c.state, path);
+    EXPECT_EQ(fast[0].path(), path);
+    EXPECT_EQ(first_differences(c.state, fast, 300000, index)[0], -1) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(States, KeystreamFastState,
