@@ -251,6 +251,10 @@ struct degeneracy_case {
     bool degenerates;
 };
 
+void PrintTo(const degeneracy_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KeystreamDegeneracy : public testing::TestWithParam<degeneracy_case> {};
 
 TEST_P(KeystreamDegeneracy, AgreesWithClocking) {
