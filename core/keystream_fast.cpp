@@ -321,7 +321,7 @@ struct generator_regs {
     return w;
 }
 
-#endif
+#else
 
 [[gnu::always_inline]] inline std::uint64_t step_plain(generator_regs& g, const std::uint64_t* a) {
     const std::uint64_t w = g.x0;
@@ -335,6 +335,8 @@ struct generator_regs {
     g = {y0, y1, y2, static_cast<std::uint64_t>(t), static_cast<std::uint64_t>(t >> 64)};
     return w;
 }
+
+#endif
 
 // ---- Decimation, 64 raw bits at a time.
 
