@@ -535,6 +535,12 @@ constexpr std::size_t lane_words = keystream_fast::lane_words;
     return _mm256_set1_epi64x(static_cast<long long>(v));
 }
 
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ends_and_following(__m256i ones,
+                                                                              __m256i odd) {
+    const __m256i shifted = _mm256_or_si256(_mm256_add_epi64(ones, ones), odd);
+    return _mm256_xor_si256(_mm256_sub_epi64(shifted, ones), odd);
+}
+
 // One step of four lanes: x = the bottom limb's low 30 bits (the output), then the limbs move
 // down one and add x times the multiplier. In assembly, since the compiler's own schedule of
 // the intrinsics spills the limbs; with all nine in registers the step keeps the multipliers
@@ -594,14 +600,17 @@ struct lane_pair_writer {
 };
 
 // Fills raw, word j of lane c at raw[lane_count j + c], with the next block and moves u on by
-// a block; with a writer, decimates the block before alongside, 30 pairs to 32 steps, so that
-// the scalar units work while the vector multipliers do. Each lane is a multiply-with-carry
-// generator of base 2^30 whose nine limbs may grow past 30 bits: a limb collects at most nine
-// products below 2^60 before it reaches the bottom, so it stays below 2^64, and only the
-// bottom limb is ever carried.
+// a block. Also leaves the block's data positions block_words on, all but those of each lane's
+// first word, which follow from the block before, and says whether some word is all ones,
+// where they do not hold (see finish_lane_masks). With a writer, decimates the block before
+// alongside, 30 pairs to 32 steps, so that the scalar units work while the vector multipliers do.
+// Each lane is a multiply-with-carry generator of base 2^30 whose nine limbs may grow past 30 bits:
+// a limb collects at most nine products below 2^60 before it reaches the bottom, so it stays below
+// 2^64, and only the bottom limb is ever carried.
 template <bool Write, bool Pext>
 [[gnu::target("avx2,bmi2,popcnt"), gnu::always_inline]] inline void generate_lanes_body(
-    keystream_fast::lane_generator& g, std::uint64_t* raw, lane_pair_writer<Pext>* to) {
+    keystream_fast::lane_generator& g, std::uint64_t* raw, bool& all_ones_seen,
+    lane_pair_writer<Pext>* to) {
     // A copy whose address is never taken, so that its state stays in registers: through the
     // pointer, each store of a word might change it.
     lane_pair_writer<Pext> writer = Write ? *to : lane_pair_writer<Pext>{};
@@ -624,6 +633,10 @@ template <bool Write, bool Pext>
     __m256i a[9];
     for (std::size_t i = 0; i < 9; ++i) a[i] = broadcast(g.a30[i]);
     const __m256i low30 = broadcast((std::uint64_t{1} << 30) - 1);
+    const __m256i odd = broadcast(odd_bits);
+    __m256i before = _mm256_setzero_si256();
+    __m256i any_all_ones = _mm256_setzero_si256();
+    __m256i* masks = reinterpret_cast<__m256i*>(raw + keystream_fast::block_words);
 
     // 32 steps of 30 bits fill 15 words exactly.
     static_assert(lane_words % 60 == 0);
@@ -641,7 +654,18 @@ template <bool Write, bool Pext>
             const int bit = (30 * t) % 64;
             acc = _mm256_or_si256(acc, _mm256_slli_epi64(x, bit));
             if (bit + 30 >= 64) {
-                _mm256_store_si256(out + (30 * t) / 64, acc);
+                const __m256i w = acc;
+                _mm256_store_si256(out + (30 * t) / 64, w);
+                // data_positions(w, next_is_data(before)) in each lane.
+                const __m256i first_bit = _mm256_srli_epi64(
+                    _mm256_and_si256(ends_and_following(before, odd), before), 63);
+                const __m256i potential = _mm256_andnot_si256(first_bit, w);
+                _mm256_store_si256(masks + 15 * group + (30 * t) / 64,
+                                   _mm256_xor_si256(ends_and_following(potential, odd),
+                                                    _mm256_or_si256(w, first_bit)));
+                any_all_ones =
+                    _mm256_or_si256(any_all_ones, _mm256_cmpeq_epi64(w, _mm256_set1_epi64x(-1)));
+                before = w;
                 acc = _mm256_srli_epi64(x, 64 - bit);
             }
             if constexpr (Write)
@@ -649,43 +673,30 @@ template <bool Write, bool Pext>
         }
     }
     g.u = next;
+    all_ones_seen = !_mm256_testz_si256(any_all_ones, any_all_ones);
     if constexpr (Write) *to = writer;
 }
 
 [[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes(keystream_fast::lane_generator& g,
-                                                        std::uint64_t* raw) {
-    generate_lanes_body<false, false>(g, raw, nullptr);
+                                                        std::uint64_t* raw, bool& all_ones_seen) {
+    generate_lanes_body<false, false>(g, raw, all_ones_seen, nullptr);
 }
 
 template <bool Pext>
 [[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes_and_write(keystream_fast::lane_generator& g,
                                                                   std::uint64_t* raw,
+                                                                  bool& all_ones_seen,
                                                                   lane_pair_writer<Pext>& writer) {
-    generate_lanes_body<true, Pext>(g, raw, &writer);
+    generate_lanes_body<true, Pext>(g, raw, all_ones_seen, &writer);
 }
 
-// The data positions of a block laid out as the lanes leave it.
-[[gnu::target("avx2,bmi2,popcnt")]] void lane_masks(keystream_fast::decimator& d,
-                                                    const std::uint64_t* raw,
-                                                    std::uint64_t* masks) {
+// Completes the data positions generate_lanes left: the first word of each lane follows the
+// last of the lane before when no word is all ones, since then the state after a word
+// depends on that word alone; otherwise all of them word by word.
+void finish_lane_masks(keystream_fast::decimator& d, const std::uint64_t* raw, std::uint64_t* masks,
+                       bool all_ones_seen) {
     constexpr std::size_t last = lane_count * (lane_words - 1);
-    const lanes odd = {odd_bits, odd_bits, odd_bits, odd_bits};
-    const lanes all_ones = ~lanes{0, 0, 0, 0};
-    lanes any_all_ones = {0, 0, 0, 0};
-    lanes before = {0, 0, 0, 0};
-    for (std::size_t j = 0; j < lane_words; ++j) {
-        lanes w;
-        std::memcpy(&w, raw + lane_count * j, sizeof w);
-        const lanes first_bit = (((((before + before) | odd) - before) ^ odd) & before) >> 63;
-        const lanes potential = w & ~first_bit;
-        const lanes data = ((((potential + potential) | odd) - potential) ^ odd) ^ (w | first_bit);
-        any_all_ones |= reinterpret_cast<lanes>(w == all_ones);
-        std::memcpy(masks + lane_count * j, &data, sizeof data);
-        before = w;
-    }
-    if ((any_all_ones[0] | any_all_ones[1] | any_all_ones[2] | any_all_ones[3]) == 0) {
-        // No word is all ones, so the state after a word depends on that word alone; the
-        // first word of each lane follows the last of the lane before.
+    if (!all_ones_seen) {
         masks[0] = data_positions(raw[0], d.next_is_data);
         for (std::size_t c = 1; c < lane_count; ++c)
             masks[c] = data_positions(raw[c], next_is_data(raw[last + c - 1], 0));
@@ -769,13 +780,15 @@ void to_bytes(std::uint64_t* words, std::size_t n) {
 // whole output words.
 template <bool Pext>
 std::size_t next_lane_block(keystream_fast::lane_generator& g, keystream_fast::decimator& d,
-                            std::uint64_t* blocks, std::size_t& made_block, std::uint64_t* out) {
+                            std::uint64_t* blocks, std::size_t& made_block,
+                            std::array<bool, 2>& all_ones_seen, std::uint64_t* out) {
     constexpr std::size_t n = keystream_fast::block_words;
     std::uint64_t* made = blocks + 2 * n * made_block;
-    lane_masks(d, made, made + n);
+    finish_lane_masks(d, made, made + n, all_ones_seen[made_block]);
     lane_pair_writer<Pext> writer{bit_writer(d, out), made, Pext ? nullptr : half_word_table()};
     made_block ^= 1;
-    generate_lanes_and_write<Pext>(g, blocks + 2 * n * made_block, writer);
+    generate_lanes_and_write<Pext>(g, blocks + 2 * n * made_block, all_ones_seen[made_block],
+                                   writer);
     writer.writer.save(d);
     return writer.writer.whole_words();
 }
@@ -824,7 +837,8 @@ keystream_fast::keystream_fast(const keystream_state& state, keystream_path path
         for (unsigned i = 0; i < 64; ++i) push_raw_bit(static_cast<unsigned>((w >> i) & 1u));
     to_bytes(ready_.data(), ready_end_ / 8);
 #ifdef HALVIK_KEYSTREAM_X86
-    if (path_ != keystream_path::portable && !degenerate_) generate_lanes(lanes_, blocks_.data());
+    if (path_ != keystream_path::portable && !degenerate_)
+        generate_lanes(lanes_, blocks_.data(), all_ones_seen_[0]);
 #endif
 }
 
@@ -861,11 +875,11 @@ void keystream_fast::refill() {
     std::size_t words = 0;
 #ifdef HALVIK_KEYSTREAM_X86
     if (path_ == keystream_path::bmi2)
-        words =
-            next_lane_block<true>(lanes_, decimator_, blocks_.data(), made_block_, ready_.data());
+        words = next_lane_block<true>(lanes_, decimator_, blocks_.data(), made_block_,
+                                      all_ones_seen_, ready_.data());
     if (path_ == keystream_path::avx2)
-        words =
-            next_lane_block<false>(lanes_, decimator_, blocks_.data(), made_block_, ready_.data());
+        words = next_lane_block<false>(lanes_, decimator_, blocks_.data(), made_block_,
+                                       all_ones_seen_, ready_.data());
 #endif
     if (path_ == keystream_path::portable)
         words = make_block_portable(generator_, decimator_, blocks_.data(),
