@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "bench/bench_child.h"
 #include "bench/bench_files.h"
 #include "bench/transfer_sides.h"
+#include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
 #include "platform/winsock.h"
@@ -69,6 +72,28 @@ void run_modal(Dialog& dialog, Script script) {
     dialog.DoModal();
 }
 
+// Time spent in the repaint pump during a run. The run's own hook is taken over, from inside
+// its first call, by one that does the same (the dialog's processEvents) and times it.
+struct pump_clock {
+    long long pumps = 0;
+    long long total_ns = 0;
+};
+pump_clock pumping;
+
+void time_the_pump() {
+    set_pump_hook([] {
+        const long long start = clock_ns();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        pumping.total_ns += clock_ns() - start;
+        ++pumping.pumps;
+    });
+}
+
+void report_pump() {
+    std::printf("pump %lld %lld\n", pumping.pumps, pumping.total_ns);
+    std::fflush(stdout);
+}
+
 // A message box would wait for a click that never comes; any one means the run failed.
 bool failed = false;
 
@@ -96,12 +121,14 @@ int dialog_receive(const std::string& target) {
         dialog.UpdateData(false);
         // Timers fire only in the pump of a waiting run, so this one tells that OK listens.
         QTimer::singleShot(0, &dialog, [] {
+            time_the_pump();
             std::printf("listening\n");
             std::fflush(stdout);
         });
         const long long start = clock_ns();
         dialog.on_ok();
         report_side(start, clock_ns());
+        report_pump();
     });
     return failed ? 1 : 0;
 }
@@ -121,9 +148,11 @@ int dialog_send(const std::string& source, const std::string& recipient_port) {
         dialog.file_name = utf16(source);
         dialog.recipient_number = utf16("127.0.0.1:" + recipient_port);
         dialog.UpdateData(false);
+        QTimer::singleShot(0, &dialog, [] { time_the_pump(); });
         const long long start = clock_ns();
         dialog.on_ok();
         report_side(start, clock_ns());
+        report_pump();
     });
     return failed ? 1 : 0;
 }
@@ -141,9 +170,23 @@ std::optional<int> run_dialog_role(int argc, char** argv) {
     return std::nullopt;
 }
 
-// From the sender's press of OK to the end of the receiver's run, both dialogs shown.
-double dialog_transfer(const std::filesystem::path& source, const std::filesystem::path& target,
-                       side_cpus cpus) {
+struct dialog_run {
+    double seconds = 0;  // from the sender's press of OK to the end of the receiver's run
+    double receiver_pump_share = 0;  // of each side's run, the time in its pump
+    double sender_pump_share = 0;
+    long long receiver_pumps = 0;
+};
+
+double pump_share(const std::string& line, const side_report& side, long long& pumps) {
+    long long total_ns = 0;
+    if (std::sscanf(line.c_str(), "pump %lld %lld", &pumps, &total_ns) != 2)
+        throw std::runtime_error("no pump report: " + line);
+    return static_cast<double>(total_ns) / static_cast<double>(side.end_ns - side.start_ns);
+}
+
+// Both dialogs shown.
+dialog_run dialog_transfer(const std::filesystem::path& source, const std::filesystem::path& target,
+                           side_cpus cpus) {
     bench_child receiver({"dialog-receive", target.string()}, cpus.receiver);
     const unsigned receiver_port = parse_port_line(receiver.line());
     bench_child sender({"dialog-send", source.string(), std::to_string(receiver_port)},
@@ -153,12 +196,16 @@ double dialog_transfer(const std::filesystem::path& source, const std::filesyste
     if (receiver.line() != "listening") throw std::runtime_error("the receiver does not listen");
     sender.tell("go");
     const side_report sent = parse_side_report(sender.line());
+    long long pumps = 0;
+    const double sender_share = pump_share(sender.line(), sent, pumps);
     const side_report received = parse_side_report(receiver.line());
+    const double receiver_share = pump_share(receiver.line(), received, pumps);
     sender.wait();
     receiver.wait();
     if (!same_content(source, target))
         throw std::runtime_error(target.string() + " differs from its source");
-    return static_cast<double>(received.end_ns - sent.start_ns) / 1e9;
+    return {static_cast<double>(received.end_ns - sent.start_ns) / 1e9, receiver_share,
+            sender_share, pumps};
 }
 
 }  // namespace
@@ -201,8 +248,15 @@ int main(int argc, char** argv) {
         make_source(source, size, false);
         std::vector<double> dialog_seconds;
         std::vector<double> core_seconds;
+        std::vector<double> receiver_shares;
+        std::vector<double> sender_shares;
+        std::vector<double> receiver_pumps;
         for (int run = 0; run < runs; ++run) {
-            dialog_seconds.push_back(dialog_transfer(source, target, cpus));
+            const dialog_run measured = dialog_transfer(source, target, cpus);
+            dialog_seconds.push_back(measured.seconds);
+            receiver_shares.push_back(measured.receiver_pump_share);
+            sender_shares.push_back(measured.sender_pump_share);
+            receiver_pumps.push_back(static_cast<double>(measured.receiver_pumps));
             std::filesystem::remove(target);
             core_seconds.push_back(run_transfer(side_code::program, source, target, cpus).seconds);
             std::filesystem::remove(target);
@@ -212,6 +266,9 @@ int main(int argc, char** argv) {
         const double core_rate = megabytes / median(core_seconds);
         std::printf("dialogs %.1f MB/s, core loops %.1f MB/s, ratio %.3f\n", dialog_rate, core_rate,
                     dialog_rate / core_rate);
+        std::printf(
+            "time in the repaint pump: receiver %.2f %% (%.0f pumps), sender %.2f %% of its run\n",
+            100 * median(receiver_shares), median(receiver_pumps), 100 * median(sender_shares));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "halvik_dialog_bench: %s\n", error.what());
         return 1;
