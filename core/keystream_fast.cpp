@@ -795,6 +795,31 @@ std::size_t next_lane_block(keystream_fast::lane_generator& g, keystream_fast::d
 
 #endif
 
+// out[i] ^= from[i], a vector at a time.
+[[gnu::always_inline]] inline void xor_bytes_body(std::uint8_t* out, const std::uint8_t* from,
+                                                  std::size_t n) {
+    std::size_t i = 0;
+    for (; i + sizeof(lanes) <= n; i += sizeof(lanes)) {
+        lanes a, b;
+        std::memcpy(&a, out + i, sizeof a);
+        std::memcpy(&b, from + i, sizeof b);
+        a ^= b;
+        std::memcpy(out + i, &a, sizeof a);
+    }
+    for (; i < n; ++i) out[i] ^= from[i];
+}
+
+void xor_bytes(std::uint8_t* out, const std::uint8_t* from, std::size_t n) {
+    xor_bytes_body(out, from, n);
+}
+
+#ifdef HALVIK_KEYSTREAM_X86
+[[gnu::target("avx2")]] void xor_bytes_avx2(std::uint8_t* out, const std::uint8_t* from,
+                                            std::size_t n) {
+    xor_bytes_body(out, from, n);
+}
+#endif
+
 }  // namespace
 
 bool keystream_path_available(keystream_path path) {
@@ -900,15 +925,12 @@ void keystream_fast::emit(std::uint8_t* out, std::size_t n) {
         const std::size_t take = std::min(n, ready_end_ - ready_begin_);
         const auto* from = reinterpret_cast<const std::uint8_t*>(ready_.data()) + ready_begin_;
         if constexpr (Xor) {
-            std::size_t i = 0;
-            for (; i + sizeof(lanes) <= take; i += sizeof(lanes)) {
-                lanes a, b;
-                std::memcpy(&a, out + i, sizeof a);
-                std::memcpy(&b, from + i, sizeof b);
-                a ^= b;
-                std::memcpy(out + i, &a, sizeof a);
-            }
-            for (; i < take; ++i) out[i] ^= from[i];
+#ifdef HALVIK_KEYSTREAM_X86
+            if (path_ != keystream_path::portable)
+                xor_bytes_avx2(out, from, take);
+            else
+#endif
+                xor_bytes(out, from, take);
         } else {
             std::memcpy(out, from, take);
         }
