@@ -136,19 +136,6 @@ std::size_t open_descriptors() {
     return count - 1;  // the iterator's own
 }
 
-std::size_t open_event_counters() {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path(), error).string() == "anon_inode:[eventfd]") ++count;
-    }
-    return count;
-}
-
-std::size_t open_descriptors_but_event_counters() {
-    return open_descriptors() - open_event_counters();
-}
-
 namespace {
 
 std::size_t status_kib(const std::string& field) {

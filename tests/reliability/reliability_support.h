@@ -89,9 +89,6 @@ unsigned port_of(const CSocket& socket);
 
 // Open descriptors of this process, and its resident and peak resident memory in KiB.
 std::size_t open_descriptors();
-// The same without event counters (eventfd), which only an event loop's machinery holds.
-std::size_t open_descriptors_but_event_counters();
-std::size_t open_event_counters();
 std::size_t resident_kib();
 std::size_t peak_resident_kib();
 

@@ -1,13 +1,12 @@
 // Hundreds of transfers in a row through the same real dialog, offscreen, OK clicked each
 // time; the other side is a session on a thread of its own. Every run renews the dialog's
-// socket. Sockets, files and pipes must come back to the same count and memory must stay
-// flat; the figures are printed for the record. Event counters (eventfd) belong to Qt's event
-// dispatchers and are shown, not compared: in the receive dialog's runs Qt adds one now and
-// then (about one per hundred transfers), cause not yet found.
+// socket. Descriptors must come back to the same count and memory must stay flat; the
+// figures are printed for the record.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,6 +36,10 @@ class application : public testing::Environment {
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        // Qt paints with the help of its global thread pool, whose threads start as it sees
+        // fit, each with an event counter descriptor of its own; one thread keeps that number
+        // fixed, so that every descriptor can be compared.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
     }
     void TearDown() override { app_.reset(); }
 
@@ -82,13 +85,11 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
     other.file_name() = widen((receiving ? source : target).string());
 
     std::size_t descriptors = 0, descriptors_after = 0;
-    std::size_t counters = 0, counters_after = 0;
     std::size_t resident = 0, resident_after = 0;
     run_modal(dialog, [&] {
         for (int i = 0; i < transfers; ++i) {
             if (i == warm_up) {
-                descriptors = open_descriptors_but_event_counters();
-                counters = open_event_counters();
+                descriptors = open_descriptors();
                 resident = resident_kib();
             }
             const bytes content =
@@ -118,18 +119,17 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
             ASSERT_TRUE(other.messages.empty()) << "transfer " << i;
             ASSERT_EQ(read_all(target), content) << "transfer " << i;
         }
-        descriptors_after = open_descriptors_but_event_counters();
-        counters_after = open_event_counters();
+        descriptors_after = open_descriptors();
         resident_after = resident_kib();
         dialog.OnCancel();
     });
     set_message_box_sink(previous);
 
     std::printf(
-        "soak through the %s dialog: %d transfers; sockets, files and pipes %zu -> %zu; "
-        "event counters %zu -> %zu; resident %zu -> %zu KiB; peak %zu KiB\n",
-        receiving ? "receive" : "send", transfers, descriptors, descriptors_after, counters,
-        counters_after, resident, resident_after, peak_resident_kib());
+        "soak through the %s dialog: %d transfers; descriptors %zu -> %zu; resident %zu -> "
+        "%zu KiB; peak %zu KiB\n",
+        receiving ? "receive" : "send", transfers, descriptors, descriptors_after, resident,
+        resident_after, peak_resident_kib());
     EXPECT_EQ(other.renewals, transfers);
     EXPECT_EQ(descriptors_after, descriptors);
     if (resident_memory_meaningful) {
