@@ -108,36 +108,33 @@ std::uint64_t montgomery_step(limbs& u, const limbs& q, std::uint64_t q_neg_inv)
     return a;
 }
 
-// x y 2^-256 mod q for x, y < q.
+// x y 2^-256 mod q for x, y < q: a word of x times y, then a word of reduction, four times.
 limbs montgomery_multiply(const limbs& x, const limbs& y, const limbs& q, std::uint64_t q_neg_inv) {
-    std::array<std::uint64_t, 9> t{};
+    std::uint64_t t[6] = {};
     for (std::size_t i = 0; i < 4; ++i) {
-        std::uint64_t carry = 0;
+        u128 s = 0;
         for (std::size_t j = 0; j < 4; ++j) {
-            const u128 s = u128{x[i]} * y[j] + t[i + j] + carry;
-            t[i + j] = static_cast<std::uint64_t>(s);
-            carry = static_cast<std::uint64_t>(s >> 64);
+            s = u128{x[i]} * y[j] + t[j] + static_cast<std::uint64_t>(s >> 64);
+            t[j] = static_cast<std::uint64_t>(s);
         }
-        t[i + 4] = carry;
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::uint64_t a = t[i] * q_neg_inv;
-        std::uint64_t carry = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const u128 s = u128{a} * q[j] + t[i + j] + carry;
-            t[i + j] = static_cast<std::uint64_t>(s);
-            carry = static_cast<std::uint64_t>(s >> 64);
+        s = u128{t[4]} + static_cast<std::uint64_t>(s >> 64);
+        t[4] = static_cast<std::uint64_t>(s);
+        t[5] = static_cast<std::uint64_t>(s >> 64);
+
+        const std::uint64_t m = t[0] * q_neg_inv;
+        s = u128{m} * q[0] + t[0];  // low word is zero by the choice of m
+        for (std::size_t j = 1; j < 4; ++j) {
+            s = u128{m} * q[j] + t[j] + static_cast<std::uint64_t>(s >> 64);
+            t[j - 1] = static_cast<std::uint64_t>(s);
         }
-        for (std::size_t k = i + 4; k < t.size(); ++k) {
-            const u128 s = u128{t[k]} + carry;
-            t[k] = static_cast<std::uint64_t>(s);
-            carry = static_cast<std::uint64_t>(s >> 64);
-        }
+        s = u128{t[4]} + static_cast<std::uint64_t>(s >> 64);
+        t[3] = static_cast<std::uint64_t>(s);
+        t[4] = t[5] + static_cast<std::uint64_t>(s >> 64);
     }
     // Below 2q, so one subtraction at most brings it below q.
-    limbs r = {t[4], t[5], t[6], t[7]};
+    limbs r = {t[0], t[1], t[2], t[3]};
     limbs d = r;
-    if (!subtract_borrowed(d, q) || t[8] != 0) r = d;
+    if (!subtract_borrowed(d, q) || t[4] != 0) r = d;
     return r;
 }
 
