@@ -26,11 +26,17 @@ constexpr std::uint32_t below_position_255 = 0x7FFFFFFFu;
 
 }  // namespace
 
-keystream_words default_start_value() { return builtin_start_value; }
+keystream_words default_start_value() {
+    return builtin_start_value;
+}
 
-const keystream_words& start_value_in_force() { return value_in_force; }
+const keystream_words& start_value_in_force() {
+    return value_in_force;
+}
 
-void put_start_value_in_force(const keystream_words& value) { value_in_force = value; }
+void put_start_value_in_force(const keystream_words& value) {
+    value_in_force = value;
+}
 
 int keystream_bit(keystream_state& state) {
     keystream_words& reg = state.register_bits;
@@ -72,7 +78,9 @@ void load(keystream_state& state, const keystream_words& value) {
 
 }  // namespace
 
-void keystream_seed(keystream_state& state) { load(state, value_in_force); }
+void keystream_seed(keystream_state& state) {
+    load(state, value_in_force);
+}
 
 bool start_value_degenerates(const keystream_words& value) {
     // Decided from the loaded register's 2-adic value; the warm-up changes no tail.
@@ -91,7 +99,9 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 
