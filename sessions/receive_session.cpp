@@ -17,13 +17,6 @@ namespace {
 constexpr std::u16string_view placeholder = u"запази";
 constexpr peer_controls peer = receive_peer_controls;
 
-// How a reception that got as far as the stream failed.
-struct stream_failure {
-    bool reset_progress;
-    std::optional<std::u16string_view> message;
-    run_exit exit;
-};
-
 void delete_incoming(transfer_view& view, incoming_file& target) {
     try {
         target.discard();
@@ -35,11 +28,6 @@ void delete_incoming(transfer_view& view, incoming_file& target) {
 void release(std::unique_ptr<CSocket>& connection) {
     connection->Close();
     connection.reset();
-}
-
-void exit_before_file(transfer_view& view, std::u16string_view message) {
-    end_run(view, peer);
-    view.message_box(std::u16string(message));
 }
 
 void exit_listen_failed(transfer_view& view, incoming_file& target, int error) {
@@ -108,15 +96,8 @@ stream_failure failure_of(receive_outcome outcome) {
 }
 
 stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
-    switch (classify_stream_fault(error)) {
-        case stream_fault::cancelled:
-            return {bar.moved(), std::nullopt, run_exit::cancelled};
-        case stream_fault::socket_error:
-            return {bar.moved(), messages::communication_error, run_exit::communication_failed};
-        case stream_fault::file_error:
-            break;
-    }
-    return {bar.moved(), messages::file_write_error, run_exit::local_file_failed};
+    return stream_exception_failure(
+        error, bar, {bar.moved(), messages::file_write_error, run_exit::local_file_failed});
 }
 
 run_exit receive_into(transfer_view& view, incoming_file& target,
@@ -145,12 +126,12 @@ run_exit receive_into(transfer_view& view, incoming_file& target,
 run_exit run_receive(transfer_view& view) {
     begin_run(view, peer);
     if (no_file_chosen(view.file_name(), placeholder)) {
-        exit_before_file(view, messages::no_file_chosen);
+        end_run_with_message(view, peer, messages::no_file_chosen);
         return run_exit::no_file_chosen;
     }
     incoming_file target;
     if (!target.open(to_utf8(view.file_name()))) {
-        exit_before_file(view, messages::file_cannot_be_opened);
+        end_run_with_message(view, peer, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
     const typed_peer_number sender = split_peer_number(view.peer_number());

@@ -24,6 +24,11 @@ void end_run(transfer_view& view, peer_controls peer) {
     view.enable_control(control_id::ok_button, true);
 }
 
+void end_run_with_message(transfer_view& view, peer_controls peer, std::u16string_view message) {
+    end_run(view, peer);
+    view.message_box(std::u16string(message));
+}
+
 bool no_file_chosen(const std::u16string& file_name, std::u16string_view placeholder) {
     return file_name.empty() || file_name == placeholder;
 }
@@ -52,4 +57,17 @@ stream_fault classify_stream_fault(const CFileException& error) {
     if (run_cancelled()) return stream_fault::cancelled;
     if (!error.is_socket_error()) return stream_fault::file_error;
     return error.cause() == WSAEINTR ? stream_fault::cancelled : stream_fault::socket_error;
+}
+
+stream_failure stream_exception_failure(const CFileException& error, const progress_watch& bar,
+                                        const stream_failure& on_file_error) {
+    switch (classify_stream_fault(error)) {
+        case stream_fault::cancelled:
+            return {bar.moved(), std::nullopt, run_exit::cancelled};
+        case stream_fault::socket_error:
+            return {bar.moved(), messages::communication_error, run_exit::communication_failed};
+        case stream_fault::file_error:
+            break;
+    }
+    return on_file_error;
 }

@@ -7,6 +7,7 @@
 
 #include "core/transfer_stream.h"
 #include "sessions/messages.h"
+#include "sessions/run_exit.h"
 
 class CFileException;
 class CSocket;
@@ -32,6 +33,10 @@ inline constexpr peer_controls send_peer_controls{1029, 1030};
 void begin_run(transfer_view& view, peer_controls peer);
 // Every exit ends with this: the four controls enabled again, always in this order.
 void end_run(transfer_view& view, peer_controls peer);
+
+// An exit before anything was opened or connected: the controls enabled again, then the
+// message.
+void end_run_with_message(transfer_view& view, peer_controls peer, std::u16string_view message);
 
 // True when file_name is empty or still the dialog's placeholder.
 bool no_file_chosen(const std::u16string& file_name, std::u16string_view placeholder);
@@ -66,3 +71,16 @@ stream_fault classify_stream_fault(const CFileException& error);
 
 // True when the user has asked to abandon the run on this thread.
 bool run_cancelled();
+
+// How a run that got as far as the stream failed.
+struct stream_failure {
+    bool reset_progress;  // the bar goes back to 0
+    std::optional<std::u16string_view> message;
+    run_exit exit;
+};
+
+// An exception from inside the stream: an abandoned run shows nothing, a socket error is a
+// communication error (the bar back at 0 once it has moved either way), and a failure of the
+// local file ends as on_file_error says.
+stream_failure stream_exception_failure(const CFileException& error, const progress_watch& bar,
+                                        const stream_failure& on_file_error);

@@ -16,12 +16,6 @@ namespace {
 constexpr std::u16string_view placeholder = u"отвори";
 constexpr peer_controls peer = send_peer_controls;
 
-struct stream_failure {
-    bool reset_progress;
-    std::optional<std::u16string_view> message;
-    run_exit exit;
-};
-
 // 0 when connected, else the Windows Sockets code of the failure.
 int connect_to_recipient(CSocket* socket, const typed_peer_number& recipient) {
     if (const int dead = dead_socket_error(socket)) return dead;
@@ -36,11 +30,6 @@ void close_source(CFile& source) noexcept {
         source.Close();
     } catch (const CFileException&) {
     }
-}
-
-void exit_before_connect(transfer_view& view, std::u16string_view message) {
-    end_run(view, peer);
-    view.message_box(std::u16string(message));
 }
 
 // The message comes first here, while the old own number is still on show.
@@ -83,16 +72,8 @@ stream_failure failure_of(send_outcome outcome) {
 }
 
 stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
-    switch (classify_stream_fault(error)) {
-        case stream_fault::cancelled:
-            return {bar.moved(), std::nullopt, run_exit::cancelled};
-        case stream_fault::socket_error:
-            return {bar.moved(), messages::communication_error, run_exit::communication_failed};
-        case stream_fault::file_error:
-            break;
-    }
     // A failed read of the file ends the run like one that came up short.
-    return failure_of(send_outcome::file_read_short);
+    return stream_exception_failure(error, bar, failure_of(send_outcome::file_read_short));
 }
 
 run_exit send_over(transfer_view& view, CFile& source, CSocket& connected) {
@@ -120,12 +101,12 @@ run_exit send_over(transfer_view& view, CFile& source, CSocket& connected) {
 run_exit run_send(transfer_view& view) {
     begin_run(view, peer);
     if (no_file_chosen(view.file_name(), placeholder)) {
-        exit_before_connect(view, messages::no_file_chosen);
+        end_run_with_message(view, peer, messages::no_file_chosen);
         return run_exit::no_file_chosen;
     }
     CFile source;
     if (!source.Open(to_utf8(view.file_name()), CFile::modeRead)) {
-        exit_before_connect(view, messages::file_cannot_be_opened);
+        end_run_with_message(view, peer, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
     const typed_peer_number recipient = split_peer_number(view.peer_number());
