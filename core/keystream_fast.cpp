@@ -410,7 +410,7 @@ const std::uint16_t* half_word_table() {
 struct bit_writer {
     std::uint64_t next_is_data = 0;
     std::uint64_t acc = 0;
-    unsigned acc_bits = 0;
+    std::uint64_t acc_bits = 0;
     std::uint64_t* begin = nullptr;
     std::uint64_t* at = nullptr;  // the word being built
 
@@ -422,7 +422,7 @@ struct bit_writer {
     void save(keystream_fast::decimator& d) const {
         d.next_is_data = next_is_data;
         d.acc = acc;
-        d.acc_bits = acc_bits;
+        d.acc_bits = static_cast<unsigned>(acc_bits);
     }
 
     std::size_t whole_words() const { return static_cast<std::size_t>(at - begin); }
@@ -432,7 +432,7 @@ struct bit_writer {
     [[gnu::always_inline]] void append(std::uint64_t bits, unsigned count) {
         acc |= bits << acc_bits;
         *at = acc;
-        const unsigned total = acc_bits + count;
+        const unsigned total = static_cast<unsigned>(acc_bits) + count;
         const std::uint64_t whole = total >> 6;
         at += whole;
         // The bits that did not fit; none when the word is not whole yet.
@@ -545,12 +545,12 @@ constexpr std::size_t lane_words = keystream_fast::lane_words;
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i lane_step(
     __m256i& l0, __m256i& l1, __m256i& l2, __m256i& l3, __m256i& l4, __m256i& l5, __m256i& l6,
     __m256i& l7, __m256i& l8, const __m256i* a, __m256i low30) {
-    __m256i x, carry, t;
+    __m256i x, t;
     asm("vpand %[m], %[l0], %[x]\n\t"
-        "vpsrlq $30, %[l0], %[c]\n\t"
-        "vpaddq %[c], %[l1], %[c]\n\t"
+        "vpsrlq $30, %[l0], %[l0]\n\t"
+        "vpaddq %[l1], %[l0], %[l0]\n\t"
         "vpmuludq 0(%[a]), %[x], %[t]\n\t"
-        "vpaddq %[t], %[c], %[l0]\n\t"
+        "vpaddq %[t], %[l0], %[l0]\n\t"
         "vpmuludq 32(%[a]), %[x], %[t]\n\t"
         "vpaddq %[t], %[l2], %[l1]\n\t"
         "vpmuludq 64(%[a]), %[x], %[t]\n\t"
@@ -567,7 +567,7 @@ constexpr std::size_t lane_words = keystream_fast::lane_words;
         "vpaddq %[t], %[l8], %[l7]\n\t"
         "vpmuludq 256(%[a]), %[x], %[l8]\n\t"
         : [l0] "+x"(l0), [l1] "+x"(l1), [l2] "+x"(l2), [l3] "+x"(l3), [l4] "+x"(l4), [l5] "+x"(l5),
-          [l6] "+x"(l6), [l7] "+x"(l7), [l8] "+x"(l8), [x] "=&x"(x), [c] "=&x"(carry), [t] "=&x"(t)
+          [l6] "+x"(l6), [l7] "+x"(l7), [l8] "+x"(l8), [x] "=&x"(x), [t] "=&x"(t)
         : [a] "r"(a), [m] "x"(low30), "m"(*reinterpret_cast<const __m256i(*)[9]>(a)));
     return x;
 }
@@ -586,13 +586,46 @@ struct lane_pair_writer {
         const std::uint64_t* m = w + keystream_fast::block_words;
         extracted e0, e1;
         if constexpr (Pext) {
-            e0 = extract_pext(w[0], m[0]);
-            e1 = extract_pext(w[lane_count], m[lane_count]);
+            pair_pext(w);
+            return;
         } else {
             e0 = extract_table(table, w[0], m[0]);
             e1 = extract_table(table, w[lane_count], m[lane_count]);
         }
         writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
+    }
+
+    // pair with PEXT, in assembly: the compiler's version spills, and one MULX by 2^acc_bits
+    // gives both the bits that fit and those that carry into the next word (none when
+    // acc_bits is 0, where two shifts would need a fix-up).
+    [[gnu::target("bmi2,popcnt"), gnu::always_inline]] void pair_pext(const std::uint64_t* w) {
+        std::uint64_t c0, c1, e1, bits;
+        asm("movq %[w0], %[bits]\n\t"
+            "pextq %[m0], %[bits], %[bits]\n\t"
+            "popcntq %[m0], %[c0]\n\t"
+            "movq %[w1], %[e1]\n\t"
+            "pextq %[m1], %[e1], %[e1]\n\t"
+            "popcntq %[m1], %[c1]\n\t"
+            "shlxq %[c0], %[e1], %[e1]\n\t"
+            "orq %[e1], %[bits]\n\t"
+            "addq %[c0], %[c1]\n\t"
+            "shlxq %[n], %[one], %[c0]\n\t"
+            "mulxq %[c0], %[c0], %[e1]\n\t"
+            "orq %[c0], %[acc]\n\t"
+            "movq %[acc], (%[at])\n\t"
+            "addq %[c1], %[n]\n\t"
+            "movq %[n], %[c1]\n\t"
+            "shrq $6, %[c1]\n\t"
+            "leaq (%[at],%[c1],8), %[at]\n\t"
+            "btq $6, %[n]\n\t"
+            "cmovcq %[e1], %[acc]\n\t"
+            "andq $63, %[n]\n\t"
+            : [acc] "+&r"(writer.acc), [n] "+&r"(writer.acc_bits), [at] "+&r"(writer.at),
+              [c0] "=&r"(c0), [c1] "=&r"(c1), [e1] "=&r"(e1), [bits] "=&d"(bits)
+            : [one] "r"(std::uint64_t{1}), [w0] "m"(w[0]), [w1] "m"(w[lane_count]),
+              [m0] "m"(w[keystream_fast::block_words]),
+              [m1] "m"(w[keystream_fast::block_words + lane_count])
+            : "cc", "memory");
     }
 };
 
@@ -631,7 +664,7 @@ template <bool Write, bool Pext>
     for (std::size_t i = 0; i < 9; ++i) a[i] = broadcast(g.a30[i]);
     const __m256i low30 = broadcast((std::uint64_t{1} << 30) - 1);
     const __m256i odd = broadcast(odd_bits);
-    __m256i before = _mm256_setzero_si256();
+    __m256i first_bit = _mm256_setzero_si256();  // the next word starts with a data bit
     __m256i any_all_ones = _mm256_setzero_si256();
     __m256i* masks = reinterpret_cast<__m256i*>(raw + keystream_fast::block_words);
 
@@ -653,16 +686,16 @@ template <bool Write, bool Pext>
             if (bit + 30 >= 64) {
                 const __m256i w = acc;
                 _mm256_store_si256(out + (30 * t) / 64, w);
-                // data_positions(w, next_is_data(before)) in each lane.
-                const __m256i first_bit = _mm256_srli_epi64(
-                    _mm256_and_si256(ends_and_following(before, odd), before), 63);
+                // data_positions(w, first_bit) in each lane. Unless w is all ones (then the
+                // masks are redone word by word), the top run of ones is the same in w and in
+                // potential, so the next word's first bit comes from this word's runs.
                 const __m256i potential = _mm256_andnot_si256(first_bit, w);
+                const __m256i ends = ends_and_following(potential, odd);
                 _mm256_store_si256(masks + 15 * group + (30 * t) / 64,
-                                   _mm256_xor_si256(ends_and_following(potential, odd),
-                                                    _mm256_or_si256(w, first_bit)));
+                                   _mm256_xor_si256(ends, _mm256_or_si256(w, first_bit)));
                 any_all_ones =
                     _mm256_or_si256(any_all_ones, _mm256_cmpeq_epi64(w, _mm256_set1_epi64x(-1)));
-                before = w;
+                first_bit = _mm256_srli_epi64(_mm256_and_si256(ends, potential), 63);
                 acc = _mm256_srli_epi64(x, 64 - bit);
             }
             if constexpr (Write)
