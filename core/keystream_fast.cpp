@@ -109,10 +109,13 @@ std::uint64_t montgomery_step(limbs& u, const limbs& q, std::uint64_t q_neg_inv)
 }
 
 // x y 2^-256 mod q for x, y < q: a word of x times y, then a word of reduction, four times.
+// Unrolled, since a block needs four of them.
 limbs montgomery_multiply(const limbs& x, const limbs& y, const limbs& q, std::uint64_t q_neg_inv) {
     std::uint64_t t[6] = {};
+#pragma GCC unroll 4
     for (std::size_t i = 0; i < 4; ++i) {
         u128 s = 0;
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < 4; ++j) {
             s = u128{x[i]} * y[j] + t[j] + static_cast<std::uint64_t>(s >> 64);
             t[j] = static_cast<std::uint64_t>(s);
@@ -123,6 +126,7 @@ limbs montgomery_multiply(const limbs& x, const limbs& y, const limbs& q, std::u
 
         const std::uint64_t m = t[0] * q_neg_inv;
         s = u128{m} * q[0] + t[0];  // low word is zero by the choice of m
+#pragma GCC unroll 4
         for (std::size_t j = 1; j < 4; ++j) {
             s = u128{m} * q[j] + t[j] + static_cast<std::uint64_t>(s >> 64);
             t[j - 1] = static_cast<std::uint64_t>(s);
@@ -412,12 +416,12 @@ struct bit_writer {
     std::uint64_t acc = 0;
     std::uint64_t acc_bits = 0;
     std::uint64_t* begin = nullptr;
-    std::uint64_t* at = nullptr;  // the word being built
+    std::uint64_t at = 0;  // the index of the word being built
 
     bit_writer() = default;
 
     bit_writer(const keystream_fast::decimator& d, std::uint64_t* to)
-        : next_is_data(d.next_is_data), acc(d.acc), acc_bits(d.acc_bits), begin(to), at(to) {}
+        : next_is_data(d.next_is_data), acc(d.acc), acc_bits(d.acc_bits), begin(to) {}
 
     void save(keystream_fast::decimator& d) const {
         d.next_is_data = next_is_data;
@@ -425,13 +429,13 @@ struct bit_writer {
         d.acc_bits = static_cast<unsigned>(acc_bits);
     }
 
-    std::size_t whole_words() const { return static_cast<std::size_t>(at - begin); }
+    std::size_t whole_words() const { return static_cast<std::size_t>(at); }
 
     // Appends count bits (count <= 64) and stores the word being built, moving on when that
     // word is whole. No branch: whether a word is whole is as good as random.
     [[gnu::always_inline]] void append(std::uint64_t bits, unsigned count) {
         acc |= bits << acc_bits;
-        *at = acc;
+        begin[at] = acc;
         const unsigned total = static_cast<unsigned>(acc_bits) + count;
         const std::uint64_t whole = total >> 6;
         at += whole;
@@ -612,18 +616,16 @@ struct lane_pair_writer {
             "shlxq %[n], %[one], %[c0]\n\t"
             "mulxq %[c0], %[c0], %[e1]\n\t"
             "orq %[c0], %[acc]\n\t"
-            "movq %[acc], (%[at])\n\t"
+            "movq %[acc], (%[begin],%[at],8)\n\t"
             "addq %[c1], %[n]\n\t"
-            "movq %[n], %[c1]\n\t"
-            "shrq $6, %[c1]\n\t"
-            "leaq (%[at],%[c1],8), %[at]\n\t"
             "btq $6, %[n]\n\t"
             "cmovcq %[e1], %[acc]\n\t"
+            "adcq $0, %[at]\n\t"
             "andq $63, %[n]\n\t"
             : [acc] "+&r"(writer.acc), [n] "+&r"(writer.acc_bits), [at] "+&r"(writer.at),
               [c0] "=&r"(c0), [c1] "=&r"(c1), [e1] "=&r"(e1), [bits] "=&d"(bits)
-            : [one] "r"(std::uint64_t{1}), [w0] "m"(w[0]), [w1] "m"(w[lane_count]),
-              [m0] "m"(w[keystream_fast::block_words]),
+            : [begin] "r"(writer.begin), [one] "r"(std::uint64_t{1}), [w0] "m"(w[0]),
+              [w1] "m"(w[lane_count]), [m0] "m"(w[keystream_fast::block_words]),
               [m1] "m"(w[keystream_fast::block_words + lane_count])
             : "cc", "memory");
     }

@@ -47,7 +47,7 @@ class keystream_fast {
     using limbs = std::array<std::uint64_t, 4>;
     // The vector path runs four generators side by side, each on its own quarter of a block.
     static constexpr std::size_t lane_count = 4;
-    static constexpr std::size_t lane_words = 480;  // 30720 raw bits: 1024 steps of 30 bits
+    static constexpr std::size_t lane_words = 960;  // 61440 raw bits: 2048 steps of 30 bits
     // Raw words per refill; even, since the decimation takes them in pairs.
     static constexpr std::size_t block_words = lane_count * lane_words;
     // A raw word gives at most 32 data bits, so a block gives at most block_words / 2 whole
