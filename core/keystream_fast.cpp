@@ -633,16 +633,14 @@ struct lane_pair_writer {
 
 // Fills raw, word j of lane c at raw[lane_count j + c], with the next block and moves u on by
 // a block. Also leaves the block's data positions block_words on, all but those of each lane's
-// first word, which follow from the block before, and says whether some word is all ones,
-// where they do not hold (see finish_lane_masks). With a writer, decimates the block before
-// alongside, 30 pairs to 32 steps, so that the scalar units work while the vector multipliers do.
-// Each lane is a multiply-with-carry generator of base 2^30 whose nine limbs may grow past 30 bits:
-// a limb collects at most nine products below 2^60 before it reaches the bottom, so it stays below
-// 2^64, and only the bottom limb is ever carried.
+// first word, which follow from the block before (see finish_lane_masks). With a writer, decimates
+// the block before alongside, 30 pairs to 32 steps, so that the scalar units work while the vector
+// multipliers do. Each lane is a multiply-with-carry generator of base 2^30 whose nine limbs may
+// grow past 30 bits: a limb collects at most nine products below 2^60 before it reaches the bottom,
+// so it stays below 2^64, and only the bottom limb is ever carried.
 template <bool Write, bool Pext>
 [[gnu::target("avx2,bmi2,popcnt"), gnu::always_inline]] inline void generate_lanes_body(
-    keystream_fast::lane_generator& g, std::uint64_t* raw, bool& all_ones_seen,
-    lane_pair_writer<Pext>* to) {
+    keystream_fast::lane_generator& g, std::uint64_t* raw, lane_pair_writer<Pext>* to) {
     // A copy whose address is never taken, so that its state stays in registers: through the
     // pointer, each store of a word might change it.
     lane_pair_writer<Pext> writer = Write ? *to : lane_pair_writer<Pext>{};
@@ -667,7 +665,6 @@ template <bool Write, bool Pext>
     const __m256i low30 = broadcast((std::uint64_t{1} << 30) - 1);
     const __m256i odd = broadcast(odd_bits);
     __m256i first_bit = _mm256_setzero_si256();  // the next word starts with a data bit
-    __m256i any_all_ones = _mm256_setzero_si256();
     __m256i* masks = reinterpret_cast<__m256i*>(raw + keystream_fast::block_words);
 
     // 32 steps of 30 bits fill 15 words exactly.
@@ -688,15 +685,13 @@ template <bool Write, bool Pext>
             if (bit + 30 >= 64) {
                 const __m256i w = acc;
                 _mm256_store_si256(out + (30 * t) / 64, w);
-                // data_positions(w, first_bit) in each lane. Unless w is all ones (then the
-                // masks are redone word by word), the top run of ones is the same in w and in
-                // potential, so the next word's first bit comes from this word's runs.
+                // data_positions(w, first_bit) in each lane, and from the same runs the next
+                // word's first bit: a top run of ones is the same in w and in potential unless
+                // w is all ones, and then this gives first_bit back, as the state passes through.
                 const __m256i potential = _mm256_andnot_si256(first_bit, w);
                 const __m256i ends = ends_and_following(potential, odd);
                 _mm256_store_si256(masks + 15 * group + (30 * t) / 64,
                                    _mm256_xor_si256(ends, _mm256_or_si256(w, first_bit)));
-                any_all_ones =
-                    _mm256_or_si256(any_all_ones, _mm256_cmpeq_epi64(w, _mm256_set1_epi64x(-1)));
                 first_bit = _mm256_srli_epi64(_mm256_and_si256(ends, potential), 63);
                 acc = _mm256_srli_epi64(x, 64 - bit);
             }
@@ -705,44 +700,43 @@ template <bool Write, bool Pext>
         }
     }
     g.u = next;
-    all_ones_seen = !_mm256_testz_si256(any_all_ones, any_all_ones);
     if constexpr (Write) *to = writer;
 }
 
 [[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes(keystream_fast::lane_generator& g,
-                                                        std::uint64_t* raw, bool& all_ones_seen) {
-    generate_lanes_body<false, false>(g, raw, all_ones_seen, nullptr);
+                                                        std::uint64_t* raw) {
+    generate_lanes_body<false, false>(g, raw, nullptr);
 }
 
 template <bool Pext>
 [[gnu::target("avx2,bmi2,popcnt")]] void generate_lanes_and_write(keystream_fast::lane_generator& g,
                                                                   std::uint64_t* raw,
-                                                                  bool& all_ones_seen,
                                                                   lane_pair_writer<Pext>& writer) {
-    generate_lanes_body<true, Pext>(g, raw, all_ones_seen, &writer);
+    generate_lanes_body<true, Pext>(g, raw, &writer);
 }
 
-// Completes the data positions generate_lanes left: the first word of each lane follows the
-// last of the lane before when no word is all ones, since then the state after a word
-// depends on that word alone; otherwise all of them word by word.
-void finish_lane_masks(keystream_fast::decimator& d, const std::uint64_t* raw, std::uint64_t* masks,
-                       bool all_ones_seen) {
-    constexpr std::size_t last = lane_count * (lane_words - 1);
-    if (!all_ones_seen) {
-        masks[0] = data_positions(raw[0], d.next_is_data);
-        for (std::size_t c = 1; c < lane_count; ++c)
-            masks[c] = data_positions(raw[c], next_is_data(raw[last + c - 1], 0));
-        d.next_is_data = next_is_data(raw[last + lane_count - 1], 0);
-    } else {
-        std::uint64_t first = d.next_is_data;
-        for (std::size_t c = 0; c < lane_count; ++c)
-            for (std::size_t j = 0; j < lane_words; ++j) {
-                const std::size_t i = lane_count * j + c;
-                masks[i] = data_positions(raw[i], first);
-                first = next_is_data(raw[i], first);
-            }
-        d.next_is_data = first;
+// Completes the data positions generate_lanes left. The state after a word that is not all ones
+// depends on that word alone, and an all-ones word passes the state through, so within a lane
+// they hold from the first word that is not all ones on; the words up to it start from the
+// state the lane starts in, which the last such word of the lane before gives.
+void finish_lane_masks(keystream_fast::decimator& d, const std::uint64_t* raw,
+                       std::uint64_t* masks) {
+    constexpr std::uint64_t all_ones = ~std::uint64_t{0};
+    std::uint64_t first = d.next_is_data;
+    for (std::size_t c = 0; c < lane_count; ++c) {
+        std::size_t j = 0;
+        for (; j < lane_words; ++j) {
+            const std::size_t i = lane_count * j + c;
+            masks[i] = data_positions(raw[i], first);
+            first = next_is_data(raw[i], first);
+            if (raw[i] != all_ones) break;
+        }
+        if (j == lane_words) continue;  // all ones: the state passed through
+        std::size_t k = lane_words - 1;
+        while (raw[lane_count * k + c] == all_ones) --k;  // stops at j at the latest
+        first = next_is_data(raw[lane_count * k + c], 0);
     }
+    d.next_is_data = first;
 }
 
 // PEXT is microcoded and slow on AMD before family 19h (Zen 3).
@@ -812,15 +806,13 @@ void to_bytes(std::uint64_t* words, std::size_t n) {
 // whole output words.
 template <bool Pext>
 std::size_t next_lane_block(keystream_fast::lane_generator& g, keystream_fast::decimator& d,
-                            std::uint64_t* blocks, std::size_t& made_block,
-                            std::array<bool, 2>& all_ones_seen, std::uint64_t* out) {
+                            std::uint64_t* blocks, std::size_t& made_block, std::uint64_t* out) {
     constexpr std::size_t n = keystream_fast::block_words;
     std::uint64_t* made = blocks + 2 * n * made_block;
-    finish_lane_masks(d, made, made + n, all_ones_seen[made_block]);
+    finish_lane_masks(d, made, made + n);
     lane_pair_writer<Pext> writer{bit_writer(d, out), made, Pext ? nullptr : half_word_table()};
     made_block ^= 1;
-    generate_lanes_and_write<Pext>(g, blocks + 2 * n * made_block, all_ones_seen[made_block],
-                                   writer);
+    generate_lanes_and_write<Pext>(g, blocks + 2 * n * made_block, writer);
     writer.writer.save(d);
     return writer.writer.whole_words();
 }
@@ -894,8 +886,7 @@ keystream_fast::keystream_fast(const keystream_state& state, keystream_path path
         for (unsigned i = 0; i < 64; ++i) push_raw_bit(static_cast<unsigned>((w >> i) & 1u));
     to_bytes(ready_.data(), ready_end_ / 8);
 #ifdef HALVIK_KEYSTREAM_X86
-    if (path_ != keystream_path::portable && !degenerate_)
-        generate_lanes(lanes_, blocks_.data(), all_ones_seen_[0]);
+    if (path_ != keystream_path::portable && !degenerate_) generate_lanes(lanes_, blocks_.data());
 #endif
 }
 
@@ -932,11 +923,11 @@ void keystream_fast::refill() {
     std::size_t words = 0;
 #ifdef HALVIK_KEYSTREAM_X86
     if (path_ == keystream_path::bmi2)
-        words = next_lane_block<true>(lanes_, decimator_, blocks_.data(), made_block_,
-                                      all_ones_seen_, ready_.data());
+        words =
+            next_lane_block<true>(lanes_, decimator_, blocks_.data(), made_block_, ready_.data());
     if (path_ == keystream_path::avx2)
-        words = next_lane_block<false>(lanes_, decimator_, blocks_.data(), made_block_,
-                                       all_ones_seen_, ready_.data());
+        words =
+            next_lane_block<false>(lanes_, decimator_, blocks_.data(), made_block_, ready_.data());
 #endif
     if (path_ == keystream_path::portable)
         words = make_block_portable(generator_, decimator_, blocks_.data(),

@@ -103,5 +103,4 @@ class keystream_fast {
     // blocks, the one made last and the one being made.
     alignas(64) std::array<std::uint64_t, 4 * block_words> blocks_{};
     std::size_t made_block_ = 0;
-    std::array<bool, 2> all_ones_seen_{};  // per block: some raw word is all ones
 };
