@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 
-#include "core/keystream.h"
 #include "core/peer_number.h"
 #include "core/text.h"
 #include "platform/archive.h"
@@ -90,14 +89,9 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     {
         CSocketFile file(&sender);
         CArchive load(&file, CArchive::load), store(&file, CArchive::store);
-        keystream_state keystream;
-        keystream_seed(keystream);
-        const std::uint64_t size = 10000;
-        unsigned char mask[8], header[8], ack = 0;
-        for (auto& k : mask) k = keystream_byte(keystream);
-        for (int i = 0; i < 8; ++i)
-            header[i] = static_cast<unsigned char>((size >> (8 * i)) ^ mask[7 - i]);
-        store.Write(header, 8);
+        const auto header = size_header(10000);
+        unsigned char ack = 0;
+        store.Write(header.data(), header.size());
         store.Flush();
         ASSERT_EQ(load.Read(&ack, 1), 1u);
         const bytes chunk = pattern_bytes(4096 + 100, 9);
@@ -203,14 +197,9 @@ TEST(cli_exit, ctrl_c_mid_file_leaves_the_old_target_alone) {
     {
         CSocketFile file(&sender);
         CArchive load(&file, CArchive::load), store(&file, CArchive::store);
-        keystream_state keystream;
-        keystream_seed(keystream);
-        const std::uint64_t size = 100000;
-        unsigned char mask[8], header[8], ack = 0;
-        for (auto& k : mask) k = keystream_byte(keystream);
-        for (int i = 0; i < 8; ++i)
-            header[i] = static_cast<unsigned char>((size >> (8 * i)) ^ mask[7 - i]);
-        store.Write(header, 8);
+        const auto header = size_header(100000);
+        unsigned char ack = 0;
+        store.Write(header.data(), header.size());
         store.Flush();
         ASSERT_EQ(load.Read(&ack, 1), 1u);
         const bytes chunk = pattern_bytes(4096, 9);

@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/keystream.h"
 #include "core/peer_number.h"
 #include "core/text.h"
 #include "platform/socket.h"
@@ -85,4 +86,15 @@ std::string number_of(const std::string& own_number_line) {
     const std::string prefix = "твоят номер: ";
     if (own_number_line.rfind(prefix, 0) != 0) return {};
     return own_number_line.substr(prefix.size());
+}
+
+std::array<unsigned char, 8> size_header(std::uint64_t size) {
+    keystream_state keystream;
+    keystream_seed(keystream);
+    unsigned char mask[8];
+    for (auto& k : mask) k = keystream_byte(keystream);
+    std::array<unsigned char, 8> header{};
+    for (int i = 0; i < 8; ++i)
+        header[i] = static_cast<unsigned char>((size >> (8 * i)) ^ mask[7 - i]);
+    return header;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -44,3 +45,6 @@ unsigned free_port();
 
 // "твоят номер: host:port" -> "host:port"
 std::string number_of(const std::string& own_number_line);
+
+// The 8 bytes a sender puts first for a file of size bytes, under the start value in force.
+std::array<unsigned char, 8> size_header(std::uint64_t size);
