@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "sessions/transfer_options.h"
+
 class CSocket;
 class progress_bar;
 
@@ -26,4 +28,7 @@ class transfer_view {
     virtual std::u16string& peer_number() = 0;        // sender_number / recipient_number
     virtual std::u16string& peer_number_label() = 0;  // sender_label / recipient_label
     virtual CSocket* socket() = 0;                    // may be null
+
+    // The speed modes the user chose; the defaults unless overridden.
+    virtual transfer_options options() const { return {}; }
 };

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the sending and the receiving loop share: the content's keystream one chunk ahead, the
+// size mask, the header's byte order and the acknowledgement byte.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "core/keystream.h"
+#include "core/keystream_fast.h"
+#include "core/transfer_stream.h"
+
+class CArchive;
+
+namespace stream_parts {
+
+using chunk_buffer = std::array<std::uint8_t, chunk_limit>;
+
+// The content's keystream, one chunk ahead: prepare(n) makes the next n bytes while the loop
+// would otherwise only wait, apply uses them. Bytes are taken from the generator in the same
+// order and number as XORing byte by byte would take them.
+class chunk_keystream {
+  public:
+    chunk_keystream(keystream_state& state, keystream_source source);
+
+    void prepare(std::size_t n);
+    // data[i] ^= the next keystream byte; prepares them first if that was not done. The loops
+    // prepare exactly the n of the chunk that comes next.
+    void apply(std::uint8_t* data, std::size_t n);
+
+  private:
+    keystream_state& state_;
+    std::optional<keystream_fast> fast_;
+    chunk_buffer pad_;
+    std::size_t prepared_ = 0;
+};
+
+// The first eight keystream bytes, the first of them most significant.
+std::uint64_t size_mask(keystream_state& keystream);
+
+std::array<std::uint8_t, 8> to_little_endian(std::uint64_t value);
+std::uint64_t from_little_endian(const std::array<std::uint8_t, 8>& bytes);
+
+// One acknowledgement byte, written and flushed.
+void send_ack(CArchive& store);
+// Any one byte counts as an acknowledgement; only its absence matters.
+bool ack_arrives(CArchive& load);
+
+}  // namespace stream_parts
