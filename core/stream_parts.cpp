@@ -12,8 +12,7 @@ constexpr std::uint8_t ack_byte = 1;
 
 }  // namespace
 
-chunk_keystream::chunk_keystream(keystream_state& state, keystream_source source)
-    : state_(state) {
+chunk_keystream::chunk_keystream(keystream_state& state, keystream_source source) : state_(state) {
     if (source == keystream_source::fast) fast_.emplace(state);
 }
 
