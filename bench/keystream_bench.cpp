@@ -1,12 +1,23 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "core/keystream.h"
 #include "core/keystream_fast.h"
 
 namespace {
+
+keystream_state seeded_with(const keystream_words& value) {
+    const keystream_words previous = start_value_in_force();
+    put_start_value_in_force(value);
+    keystream_state state;
+    keystream_seed(state);
+    put_start_value_in_force(previous);
+    return state;
+}
 
 void reference_bytes(benchmark::State& run) {
     keystream_state state;
@@ -20,14 +31,12 @@ void reference_bytes(benchmark::State& run) {
 }
 
 template <bool Xor>
-void fast_bytes(benchmark::State& run, keystream_path path) {
+void fast_bytes(benchmark::State& run, keystream_path path, const keystream_words& value) {
     if (!keystream_path_available(path)) {
         run.SkipWithError("this CPU lacks the path");
         return;
     }
-    keystream_state state;
-    keystream_seed(state);
-    keystream_fast fast(state, path);
+    keystream_fast fast(seeded_with(value), path);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(run.range(0)));
     for (auto _ : run) {
         if constexpr (Xor)
@@ -40,20 +49,73 @@ void fast_bytes(benchmark::State& run, keystream_path path) {
 }
 
 void fast_fill(benchmark::State& run, keystream_path path) {
-    fast_bytes<false>(run, path);
+    fast_bytes<false>(run, path, default_start_value());
 }
 void fast_xor_into(benchmark::State& run, keystream_path path) {
-    fast_bytes<true>(run, path);
+    fast_bytes<true>(run, path, default_start_value());
+}
+
+keystream_words with_ones(std::initializer_list<int> positions) {
+    keystream_words value{};
+    for (int p : positions) value[p / 32] |= 1u << (p % 32);
+    return value;
+}
+
+keystream_words random_value(std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    keystream_words value;
+    for (auto& w : value) w = static_cast<std::uint32_t>(rng());
+    value[7] &= 0x7FFFFFFFu;
+    return value;
+}
+
+keystream_words every_position_but(std::initializer_list<int> positions) {
+    keystream_words value;
+    value.fill(0xFFFFFFFFu);
+    value[7] = 0x7FFFFFFFu;
+    for (int p : positions) value[p / 32] &= ~(1u << (p % 32));
+    return value;
+}
+
+// Start values the parser accepts, on the path the program takes: each should run at no less
+// than 0.7 of the default's speed. The sparse ones are where the decimation finds fewest data
+// bits per raw word; the short cycles are made once and copied.
+void start_value(benchmark::State& run, keystream_words value) {
+    if (start_value_degenerates(value)) {
+        run.SkipWithError("the parser refuses this value");
+        return;
+    }
+    fast_bytes<false>(run, fastest_keystream_path(), value);
 }
 
 // One chunk of the transfer and a large buffer.
 BENCHMARK(reference_bytes)->Arg(4096);
 BENCHMARK_CAPTURE(fast_fill, portable, keystream_path::portable)->Arg(4096)->Arg(1 << 20);
+BENCHMARK_CAPTURE(fast_fill, x86_scalar, keystream_path::x86_scalar)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_fill, avx2, keystream_path::avx2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_fill, bmi2, keystream_path::bmi2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, portable, keystream_path::portable)->Arg(4096)->Arg(1 << 20);
+BENCHMARK_CAPTURE(fast_xor_into, x86_scalar, keystream_path::x86_scalar)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, avx2, keystream_path::avx2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, bmi2, keystream_path::bmi2)->Arg(4096)->Arg(1 << 20);
+
+BENCHMARK_CAPTURE(start_value, default, default_start_value())->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, random_1, random_value(1))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, random_2, random_value(2))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, random_3, random_value(3))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, sparse_0_1, with_ones({0, 1}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, sparse_0_2, with_ones({0, 2}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, sparse_0_31, with_ones({0, 31}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, sparse_0_200, with_ones({0, 200}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, sparse_100_101_102, with_ones({100, 101, 102}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, sparse_5_77_200_254, with_ones({5, 77, 200, 254}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, short_cycle_8, with_ones({251, 254}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, short_cycle_510, with_ones({0, 254}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, short_cycle_57460, with_ones({1, 86}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, dense_every_position, every_position_but({}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, dense_but_0, every_position_but({0}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, dense_but_3_100, every_position_but({3, 100}))->Arg(1 << 20);
+BENCHMARK_CAPTURE(start_value, dense_but_254, every_position_but({254}))->Arg(1 << 20);
 
 }  // namespace
 

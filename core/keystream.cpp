@@ -87,7 +87,7 @@ bool start_value_degenerates(const keystream_words& value) {
     keystream_state state;
     state.register_bits = value;
     state.tap_mask = value;
-    return keystream_degenerates(state);
+    return keystream_degenerates(state) || keystream_becomes_constant(state);
 }
 
 namespace {

@@ -43,8 +43,10 @@ struct parsed_start_value {
 parsed_start_value parse_start_value(std::string_view text);
 std::string format_start_value(const keystream_words& value);
 
-// True when a generator seeded with value reaches the all-zero register with zero carry,
-// from which no one bit (and so no byte) ever comes again.
+// True when a generator seeded with value scrambles nothing from some point on: it reaches
+// the all-zero register with zero carry, from which no one bit (and so no byte) ever comes
+// again, or its bytes become one constant (all zeros from ...0001, all ones from 4000...0000).
+// See keystream_becomes_constant for how far that is decided.
 bool start_value_degenerates(const keystream_words& value);
 
 // The two instances of the program: one for receiving, one for sending.

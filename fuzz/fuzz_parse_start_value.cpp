@@ -17,15 +17,22 @@
 
 namespace {
 
-// A value refused as degenerate must really be one: its raw bits run out into zeros (the
-// register's 2-adic value is then a non-negative integer below about 2^257).
+// A value refused as degenerate must really scramble nothing: its raw bits run out into
+// zeros (the register's 2-adic value is then a non-negative integer below about 2^257), or its
+// data bits settle into a cycle of eight, one byte over and over.
 void check_degenerate(const keystream_words& value) {
     keystream_state state;
     state.register_bits = value;
     state.tap_mask = value;
     for (int i = 0; i < 1024; ++i) keystream_bit(state);
-    for (int i = 0; i < 512; ++i)
-        if (keystream_bit(state) != 0) std::abort();
+    bool zeros = true;
+    for (int i = 0; i < 512; ++i) zeros = zeros && keystream_bit(state) == 0;
+    if (zeros) return;
+    // Raw cycles the parser refuses for constant bytes are at most 65536 bits long.
+    for (int i = 0; i < 70000; ++i) keystream_bit(state);
+    const std::uint8_t first = keystream_byte(state);
+    for (int i = 0; i < 4096; ++i)
+        if (keystream_byte(state) != first) std::abort();
 }
 
 void check_value(std::string_view text) {
@@ -58,7 +65,8 @@ void check_value(std::string_view text) {
     keystream_seed(state);
     // The fast generators must give exactly the reference's bytes.
     std::vector<keystream_fast> fast;
-    for (keystream_path path : {keystream_path::portable, keystream_path::bmi2})
+    for (keystream_path path :
+         {keystream_path::portable, keystream_path::x86_scalar, keystream_path::bmi2})
         if (keystream_path_available(path)) fast.emplace_back(state, path);
     std::uint8_t reference[4096];
     for (std::uint8_t& byte : reference) byte = keystream_byte(state);

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<keystream_path> available_paths() {
     std::vector<keystream_path> paths;
-    for (keystream_path p : {keystream_path::portable, keystream_path::avx2, keystream_path::bmi2})
+    for (keystream_path p : {keystream_path::portable, keystream_path::x86_scalar,
+                             keystream_path::avx2, keystream_path::bmi2})
         if (keystream_path_available(p)) paths.push_back(p);
     return paths;
 }
@@ -24,6 +25,8 @@ const char* path_name(keystream_path p) {
     switch (p) {
         case keystream_path::portable:
             return "portable";
+        case keystream_path::x86_scalar:
+            return "x86_scalar";
         case keystream_path::avx2:
             return "avx2";
         case keystream_path::bmi2:
@@ -108,6 +111,27 @@ bool reaches_zero_by_clocking(keystream_state state) {
         keystream_bit(state);
     }
     return false;
+}
+
+// The reference's own word on constant bytes: past a transient of 2^17 clocks, the data bits
+// of the next 2^18 clocks each equal the one eight bits on. The raw cycles this is used on
+// are far shorter than the window.
+bool bytes_constant_by_clocking(keystream_state state) {
+    bool next_is_data = true;
+    std::vector<int> data;
+    for (int i = 0; i < (1 << 17) + (1 << 18); ++i) {
+        const int bit = keystream_bit(state);
+        if (next_is_data) {
+            if (i >= (1 << 17)) data.push_back(bit);
+            next_is_data = false;
+        } else if (bit) {
+            next_is_data = true;
+        }
+    }
+    if (data.size() < 64) return false;  // runs out into zeros: degenerate, not constant
+    for (std::size_t i = 0; i + 8 < data.size(); ++i)
+        if (data[i] != data[i + 8]) return false;
+    return true;
 }
 
 keystream_state loaded(const keystream_words& reg, const keystream_words& taps,
@@ -199,6 +223,16 @@ std::vector<state_case> state_cases() {
         {"one_tap_at_254", loaded(with_bits({3, 254}), with_bits({254}), 0)},
         {"one_tap_at_0", loaded(pi, with_bits({0}), 7)},
         {"sparse_taps", loaded(pi, with_bits({5, 77, 200, 254}), 2)},
+        // Raw cycles short enough to be made once and copied: 8 bits (3 bytes repeat), 510
+        // bits, and 57460 bits, the last seeded and then clocked to an odd place.
+        {"cycle_of_8_bits", seeded_with(with_bits({251, 254}))},
+        {"cycle_of_510_bits", seeded_with(with_bits({0, 254}))},
+        {"cycle_of_57460_bits_part_way",
+         [] {
+             keystream_state state = seeded_with(with_bits({1, 86}));
+             for (int i = 0; i < 1001; ++i) keystream_bit(state);
+             return state;
+         }()},
     };
 }
 
@@ -303,9 +337,68 @@ TEST(KeystreamDegeneracy, StartValuesAgreeWithClockingTheLoadedState) {
     for (int i = 0; i < 20; ++i) values.push_back(random_start_value(rng));
     for (const keystream_words& v : values) {
         const bool clocked = reaches_zero_by_clocking(loaded(v, v, 0));
-        EXPECT_EQ(start_value_degenerates(v), clocked) << format_start_value(v);
+        const bool constant = bytes_constant_by_clocking(loaded(v, v, 0));
+        EXPECT_EQ(start_value_degenerates(v), clocked || constant) << format_start_value(v);
         EXPECT_EQ(keystream_degenerates(loaded(v, v, 0)), clocked) << format_start_value(v);
+        EXPECT_EQ(keystream_becomes_constant(loaded(v, v, 0)), constant) << format_start_value(v);
     }
 }
+
+struct start_value_case {
+    const char* name;
+    const char* text;
+    bool refused;
+};
+
+void PrintTo(const start_value_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StartValueScrambling : public testing::TestWithParam<start_value_case> {};
+
+// A value that scrambles nothing (no byte ever again, or one byte over and over) is refused
+// as degenerate; the reference's bytes agree.
+TEST_P(StartValueScrambling, RefusedExactlyWhenTheBytesStopChanging) {
+    const start_value_case& c = GetParam();
+    const parsed_start_value parsed = parse_start_value(c.text);
+    EXPECT_EQ(!parsed.value.has_value(), c.refused);
+    if (c.refused) {
+        EXPECT_EQ(parsed.error, start_value_error::degenerate);
+    }
+
+    keystream_words value{};
+    for (std::size_t i = 0; i < 64; ++i)
+        value[7 - i / 8] = (value[7 - i / 8] << 4) | static_cast<std::uint32_t>(std::stoul(
+                                                         std::string(1, c.text[i]), nullptr, 16));
+    const keystream_state state = seeded_with(value);
+    EXPECT_EQ(reaches_zero_by_clocking(state) || bytes_constant_by_clocking(state), c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StartValueScrambling,
+    testing::Values(
+        start_value_case{"builtin",
+                         "243F6A8885A308D313198A2E03707344A4093822299F31D0082EFA98EC4E6C89", false},
+        start_value_case{"zero", "0000000000000000000000000000000000000000000000000000000000000000",
+                         true},
+        // All bytes 0x00: the file would travel in the clear.
+        start_value_case{"one_at_0",
+                         "0000000000000000000000000000000000000000000000000000000000000001", true},
+        // All bytes 0xFF.
+        start_value_case{"one_at_254",
+                         "4000000000000000000000000000000000000000000000000000000000000000", true},
+        start_value_case{"one_in_the_middle",
+                         "0000000000000000000000000000000080000000000000000000000000000000", true},
+        start_value_case{"ones_at_0_and_128",
+                         "0000000000000000000000000000000100000000000000000000000000000001", true},
+        start_value_case{"ones_at_0_and_1",
+                         "0000000000000000000000000000000000000000000000000000000000000003", false},
+        // Its bytes repeat every three, which is no constant.
+        start_value_case{"short_cycle_not_constant",
+                         "4800000000000000000000000000000000000000000000000000000000000000", false},
+        start_value_case{"every_position",
+                         "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+                         false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -163,34 +163,35 @@ const std::string lower_pi = "243f6a8885a308d313198a2e03707344a4093822299f31d008
 // position is set. So a single one, or every position set, is a legal (if weak) value.
 INSTANTIATE_TEST_SUITE_P(
     Texts, StartValueSetting,
-    testing::Values(setting_case{"Upper", pi_digits, true, {}},
-                    setting_case{"Lower", lower_pi, true, {}},
-                    setting_case{"SurroundingWhiteSpace", " \t" + pi_digits + "\r\n", true, {}},
-                    setting_case{"SingleOne", std::string(63, '0') + "1", true, {}},
-                    setting_case{"EveryPositionBelow255", "7" + std::string(63, 'F'), true, {}},
-                    setting_case{"SixtyThreeDigits", pi_digits.substr(1), false,
-                                 start_value_error::not_64_hex_digits},
-                    setting_case{"SixtyFiveDigits", pi_digits + "0", false,
-                                 start_value_error::not_64_hex_digits},
-                    setting_case{"Empty", "", false, start_value_error::not_64_hex_digits},
-                    setting_case{"NonHexDigit", "G" + pi_digits.substr(1), false,
-                                 start_value_error::not_64_hex_digits},
-                    setting_case{"InnerSpace", pi_digits.substr(0, 32) + " " + pi_digits.substr(33),
-                                 false, start_value_error::not_64_hex_digits},
-                    setting_case{"HexPrefix", "0x" + pi_digits.substr(2), false,
-                                 start_value_error::not_64_hex_digits},
-                    setting_case{"Position255", "8" + pi_digits.substr(1), false,
-                                 start_value_error::position_255_set},
-                    setting_case{"AllPositions", std::string(64, 'f'), false,
-                                 start_value_error::position_255_set},
-                    setting_case{"AllZeros", std::string(64, '0'), false,
-                                 start_value_error::degenerate}),
+    testing::Values(
+        setting_case{"Upper", pi_digits, true, {}}, setting_case{"Lower", lower_pi, true, {}},
+        setting_case{"SurroundingWhiteSpace", " \t" + pi_digits + "\r\n", true, {}},
+        // Its bytes are all zeros from the start: it would scramble nothing.
+        setting_case{"SingleOne", std::string(63, '0') + "1", false, start_value_error::degenerate},
+        setting_case{"TwoOnes", std::string(63, '0') + "3", true, {}},
+        setting_case{"EveryPositionBelow255", "7" + std::string(63, 'F'), true, {}},
+        setting_case{"SixtyThreeDigits", pi_digits.substr(1), false,
+                     start_value_error::not_64_hex_digits},
+        setting_case{"SixtyFiveDigits", pi_digits + "0", false,
+                     start_value_error::not_64_hex_digits},
+        setting_case{"Empty", "", false, start_value_error::not_64_hex_digits},
+        setting_case{"NonHexDigit", "G" + pi_digits.substr(1), false,
+                     start_value_error::not_64_hex_digits},
+        setting_case{"InnerSpace", pi_digits.substr(0, 32) + " " + pi_digits.substr(33), false,
+                     start_value_error::not_64_hex_digits},
+        setting_case{"HexPrefix", "0x" + pi_digits.substr(2), false,
+                     start_value_error::not_64_hex_digits},
+        setting_case{"Position255", "8" + pi_digits.substr(1), false,
+                     start_value_error::position_255_set},
+        setting_case{"AllPositions", std::string(64, 'f'), false,
+                     start_value_error::position_255_set},
+        setting_case{"AllZeros", std::string(64, '0'), false, start_value_error::degenerate}),
     [](const testing::TestParamInfo<setting_case>& info) { return std::string(info.param.name); });
 
 TEST(StartValueSetting, DefaultIsTheFirstDigitsOfPiAndRoundTrips) {
     EXPECT_EQ(format_start_value(default_start_value()), pi_digits);
     for (const keystream_words& value :
-         {default_start_value(), words_with_ones({0}), words_with_ones({1, 100, 254})}) {
+         {default_start_value(), words_with_ones({0, 1}), words_with_ones({1, 100, 254})}) {
         const parsed_start_value parsed = parse_start_value(format_start_value(value));
         ASSERT_TRUE(parsed.value.has_value());
         EXPECT_EQ(*parsed.value, value);

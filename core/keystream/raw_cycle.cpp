@@ -1,0 +1,59 @@
+#include "core/keystream/raw_cycle.h"
+
+namespace keystream_detail {
+
+namespace {
+
+// The next raw bit of -u/q is u mod 2; then u becomes (u + bit q) / 2, still in 0..q.
+unsigned step_bit(limbs& u, const limbs& q) {
+    const unsigned bit = static_cast<unsigned>(u[0] & 1u);
+    const std::uint64_t mask = 0 - std::uint64_t{bit};
+    u128 carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        carry += u128{u[i]} + (q[i] & mask);
+        u[i] = static_cast<std::uint64_t>(carry);
+        carry >>= 64;
+    }
+    // u + q may reach 2^256: its carry comes back in at the top.
+    for (std::size_t i = 0; i < 3; ++i) u[i] = (u[i] >> 1) | (u[i + 1] << 63);
+    u[3] = (u[3] >> 1) | (static_cast<std::uint64_t>(carry) << 63);
+    return bit;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> short_raw_cycle(const limbs& u, const limbs& q, std::size_t limit) {
+    if (u == q) return {1, 1};
+    limbs at = u;
+    std::vector<std::uint8_t> bits;
+    while (bits.size() < limit) {
+        bits.push_back(static_cast<std::uint8_t>(step_bit(at, q)));
+        // -u/q with 0 <= u <= q is purely periodic, so the cycle comes back to u itself.
+        if (at == u) return bits;
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> settled_data_bits(const std::vector<std::uint8_t>& cycle,
+                                            bool next_is_data) {
+    std::vector<std::uint8_t> data;
+    for (int repeat = 0; repeat < 2; ++repeat)
+        for (std::uint8_t bit : cycle) {
+            if (next_is_data) {
+                if (repeat == 1) data.push_back(bit);
+                next_is_data = false;
+            } else if (bit) {
+                next_is_data = true;
+            }
+        }
+    return data;
+}
+
+bool bytes_repeat_one_value(const std::vector<std::uint8_t>& data_bits) {
+    const std::size_t n = data_bits.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (data_bits[i] != data_bits[(i + 8) % n]) return false;
+    return true;
+}
+
+}  // namespace keystream_detail
