@@ -148,6 +148,9 @@ void keystream_fast::engine::start_period(const std::vector<std::uint8_t>& cycle
         period[i / 8] = static_cast<std::uint8_t>((period[i / 8] << 1) | data[at]);
         at = (at + 1) % data.size();
     }
+    // Repeated to some kilobytes, so that a refill copies in long pieces.
+    const std::size_t one = period.size();
+    while (period.size() < 4096) period.insert(period.end(), period.begin(), period.begin() + one);
 }
 
 void keystream_fast::engine::refill() {

@@ -1,5 +1,7 @@
 #include "core/keystream/raw_cycle.h"
 
+#include <array>
+
 namespace keystream_detail {
 
 namespace {
@@ -24,14 +26,31 @@ unsigned step_bit(limbs& u, const limbs& q) {
 
 std::vector<std::uint8_t> short_raw_cycle(const limbs& u, const limbs& q, std::size_t limit) {
     if (u == q) return {1, 1};
+    // The period is found a word at a time, baby steps and giant steps: with the states after
+    // j = 0..63 bits at hand, the word steps reach one of them first after 64 k bits with
+    // 64 k - j = the period. One word step is 64 bit steps at once, as Montgomery reduction.
+    std::array<limbs, 64> after_bits;
     limbs at = u;
-    std::vector<std::uint8_t> bits;
-    while (bits.size() < limit) {
-        bits.push_back(static_cast<std::uint8_t>(step_bit(at, q)));
-        // -u/q with 0 <= u <= q is purely periodic, so the cycle comes back to u itself.
-        if (at == u) return bits;
+    for (limbs& state : after_bits) {
+        state = at;
+        step_bit(at, q);
     }
-    return {};
+    const std::uint64_t q_neg_inv = 0 - inverse_mod_2_64(q[0]);
+    std::size_t period = 0;
+    at = u;
+    for (std::size_t k = 1; period == 0 && 64 * k <= limit + 63; ++k) {
+        montgomery_step(at, q, q_neg_inv);
+        for (std::size_t j = 0; j < 64; ++j)
+            if (after_bits[j][0] == at[0] && after_bits[j] == at) {
+                period = 64 * k - j;
+                break;
+            }
+    }
+    if (period == 0 || period > limit) return {};
+    std::vector<std::uint8_t> bits(period);
+    at = u;
+    for (std::uint8_t& bit : bits) bit = static_cast<std::uint8_t>(step_bit(at, q));
+    return bits;
 }
 
 std::vector<std::uint8_t> settled_data_bits(const std::vector<std::uint8_t>& cycle,
