@@ -30,6 +30,23 @@ std::optional<std::string> find_line(const std::string& text, std::string_view p
     return std::nullopt;
 }
 
+// The programs of a cross-compiled build run under the emulator the build names; nothing is
+// put in front otherwise.
+std::vector<std::string> under_emulator(const std::vector<std::string>& argv) {
+#ifdef HALVIK_TEST_EMULATOR
+    std::vector<std::string> words;
+    std::string_view rest = HALVIK_TEST_EMULATOR;
+    for (std::size_t bar; (bar = rest.find('|')) != std::string_view::npos;
+         rest.remove_prefix(bar + 1))
+        words.emplace_back(rest.substr(0, bar));
+    words.emplace_back(rest);
+    words.insert(words.end(), argv.begin(), argv.end());
+    return words;
+#else
+    return argv;
+#endif
+}
+
 }  // namespace
 
 child_process::child_process(const std::vector<std::string>& argv,
@@ -56,7 +73,8 @@ child_process::child_process(const std::vector<std::string>& argv,
         environment.push_back(addition);
     }
     std::vector<char*> args, envs;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    const std::vector<std::string> command = under_emulator(argv);
+    for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const std::string& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
     envs.push_back(nullptr);
