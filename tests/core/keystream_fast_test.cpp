@@ -295,6 +295,7 @@ TEST_P(KeystreamDegeneracy, AgreesWithClocking) {
     const degeneracy_case& c = GetParam();
     EXPECT_EQ(keystream_degenerates(c.state), c.degenerates);
     EXPECT_EQ(reaches_zero_by_clocking(c.state), c.degenerates);
+    EXPECT_EQ(keystream_becomes_constant(c.state), bytes_constant_by_clocking(c.state));
 }
 
 const keystream_words low_byte = with_bits({0, 1, 2, 3, 4, 5, 6, 7});
