@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -79,14 +80,35 @@ keystream_words every_position_but(std::initializer_list<int> positions) {
 
 // Start values the parser accepts, on the path the program takes: each should run at no less
 // than 0.7 of the default's speed. The sparse ones are where the decimation finds fewest data
-// bits per raw word; the short cycles are made once and copied.
+// bits per raw word; the short cycles are made once and copied. Each iteration also runs the
+// default alongside, so that vs_default compares the two under the same load.
 void start_value(benchmark::State& run, keystream_words value) {
     if (start_value_degenerates(value)) {
         run.SkipWithError("the parser refuses this value");
         return;
     }
-    fast_bytes<false>(run, fastest_keystream_path(), value);
+    keystream_fast fast(seeded_with(value));
+    keystream_fast builtin(seeded_with(default_start_value()));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(run.range(0)));
+    std::chrono::duration<double> own{0}, of_default{0};
+    for (auto _ : run) {
+        const auto start = std::chrono::steady_clock::now();
+        fast.fill(out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+        const auto middle = std::chrono::steady_clock::now();
+        builtin.fill(out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+        const auto end = std::chrono::steady_clock::now();
+        own += middle - start;
+        of_default += end - middle;
+        run.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    run.SetBytesProcessed(run.iterations() * run.range(0));
+    run.counters["vs_default"] = of_default.count() / own.count();
 }
+
+#define START_VALUE(name, value) \
+    BENCHMARK_CAPTURE(start_value, name, value)->Arg(1 << 20)->UseManualTime()
 
 // One chunk of the transfer and a large buffer.
 BENCHMARK(reference_bytes)->Arg(4096);
@@ -99,23 +121,23 @@ BENCHMARK_CAPTURE(fast_xor_into, x86_scalar, keystream_path::x86_scalar)->Arg(40
 BENCHMARK_CAPTURE(fast_xor_into, avx2, keystream_path::avx2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, bmi2, keystream_path::bmi2)->Arg(4096)->Arg(1 << 20);
 
-BENCHMARK_CAPTURE(start_value, default, default_start_value())->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, random_1, random_value(1))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, random_2, random_value(2))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, random_3, random_value(3))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, sparse_0_1, with_ones({0, 1}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, sparse_0_2, with_ones({0, 2}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, sparse_0_31, with_ones({0, 31}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, sparse_0_200, with_ones({0, 200}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, sparse_100_101_102, with_ones({100, 101, 102}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, sparse_5_77_200_254, with_ones({5, 77, 200, 254}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, short_cycle_8, with_ones({251, 254}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, short_cycle_510, with_ones({0, 254}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, short_cycle_57460, with_ones({1, 86}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, dense_every_position, every_position_but({}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, dense_but_0, every_position_but({0}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, dense_but_3_100, every_position_but({3, 100}))->Arg(1 << 20);
-BENCHMARK_CAPTURE(start_value, dense_but_254, every_position_but({254}))->Arg(1 << 20);
+START_VALUE(default, default_start_value());
+START_VALUE(random_1, random_value(1));
+START_VALUE(random_2, random_value(2));
+START_VALUE(random_3, random_value(3));
+START_VALUE(sparse_0_1, with_ones({0, 1}));
+START_VALUE(sparse_0_2, with_ones({0, 2}));
+START_VALUE(sparse_0_31, with_ones({0, 31}));
+START_VALUE(sparse_0_200, with_ones({0, 200}));
+START_VALUE(sparse_100_101_102, with_ones({100, 101, 102}));
+START_VALUE(sparse_5_77_200_254, with_ones({5, 77, 200, 254}));
+START_VALUE(short_cycle_8, with_ones({251, 254}));
+START_VALUE(short_cycle_510, with_ones({0, 254}));
+START_VALUE(short_cycle_57460, with_ones({1, 86}));
+START_VALUE(dense_every_position, every_position_but({}));
+START_VALUE(dense_but_0, every_position_but({0}));
+START_VALUE(dense_but_3_100, every_position_but({3, 100}));
+START_VALUE(dense_but_254, every_position_but({254}));
 
 }  // namespace
 
