@@ -201,7 +201,7 @@ keystream_state seeded_then_clocks(int clocks) {
     return state;
 }
 
-std::vector<state_case> state_cases() {
+std::vector<state_case> make_state_cases() {
     const keystream_words pi = default_start_value();
     keystream_words pi_with_255 = pi;
     pi_with_255[7] |= 0x80000000u;
@@ -234,6 +234,12 @@ std::vector<state_case> state_cases() {
              return state;
          }()},
     };
+}
+
+// Made once: the test names are made from the table too, and some states take a while.
+const std::vector<state_case>& state_cases() {
+    static const std::vector<state_case> cases = make_state_cases();
+    return cases;
 }
 
 class KeystreamFastState : public testing::TestWithParam<std::tuple<std::size_t, keystream_path>> {
