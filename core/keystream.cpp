@@ -10,10 +10,9 @@ keystream_state send_keystream;
 namespace {
 
 // Any fixed 256-bit value with position 255 clear would do; these are the first hex digits
-// of pi, with the top digit 2 (0010) leaving position 255 clear. It does not degenerate:
-// a register that starts equal to its tap mask with zero carry holds the 2-adic number
-// p/q of the connection integer q, and for this value p is no non-negative multiple of q,
-// so the output never becomes all zeros (the tests run it well past a mebibyte).
+// of pi, with the top digit 2 (0010) leaving position 255 clear. It does not degenerate: its
+// p/q is no non-negative integer, and its raw bits do not repeat within 65536 bits
+// (docs/keystream.md; the tests run it well past a mebibyte).
 constexpr keystream_words builtin_start_value = {
     0xEC4E6C89u, 0x082EFA98u, 0x299F31D0u, 0xA4093822u,
     0x03707344u, 0x13198A2Eu, 0x85A308D3u, 0x243F6A88u,
