@@ -1,7 +1,7 @@
 #include <array>
 
+#include "ids/resource_ids.h"
 #include "res/dialog_template.h"
-#include "res/resource.h"
 
 // The program's four dialogs. The transfer dialogs and the main window are Bulgarian-language
 // resources; the About box carries the English caption of the window menu's item.

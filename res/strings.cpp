@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "res/resource.h"
+#include "ids/resource_ids.h"
 
 namespace {
 

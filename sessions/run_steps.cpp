@@ -6,22 +6,22 @@
 #include "sessions/transfer_view.h"
 
 void begin_run(transfer_view& view, peer_controls peer) {
-    view.enable_control(control_id::ok_button, false);
+    view.enable_control(IDOK, false);
     view.update_data(true);
     if (!view.peer_number().empty()) view.peer_number_label() = view.peer_number();
     view.update_data(false);
     view.show_control(peer.edit, false);
     view.show_control(peer.label, true);
     view.enable_control(peer.label, false);
-    view.enable_control(control_id::own_label, false);
-    view.enable_control(control_id::file_label, false);
+    view.enable_control(idc_own_label, false);
+    view.enable_control(idc_file_label, false);
 }
 
 void end_run(transfer_view& view, peer_controls peer) {
     view.enable_control(peer.label, true);
-    view.enable_control(control_id::own_label, true);
-    view.enable_control(control_id::file_label, true);
-    view.enable_control(control_id::ok_button, true);
+    view.enable_control(idc_own_label, true);
+    view.enable_control(idc_file_label, true);
+    view.enable_control(IDOK, true);
 }
 
 void end_run_with_message(transfer_view& view, peer_controls peer, std::u16string_view message) {

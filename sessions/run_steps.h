@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/transfer_stream.h"
+#include "ids/resource_ids.h"
 #include "sessions/messages.h"
 #include "sessions/run_exit.h"
 
@@ -15,19 +16,13 @@ class transfer_view;
 
 // The steps both runs take on their dialog, and the pieces both need around the stream.
 
-namespace control_id {
-inline constexpr int ok_button = 1;
-inline constexpr int file_label = 1006;
-inline constexpr int own_label = 1031;
-}  // namespace control_id
-
 // The peer-number edit and the label that stands for it.
 struct peer_controls {
     int edit;
     int label;
 };
-inline constexpr peer_controls receive_peer_controls{1004, 1026};
-inline constexpr peer_controls send_peer_controls{1029, 1030};
+inline constexpr peer_controls receive_peer_controls{idc_sender_number, idc_sender_label};
+inline constexpr peer_controls send_peer_controls{idc_recipient_number, idc_recipient_label};
 
 // OK disabled, the typed number folded back into its label, the labels disabled.
 void begin_run(transfer_view& view, peer_controls peer);

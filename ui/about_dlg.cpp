@@ -1,6 +1,6 @@
 #include "ui/about_dlg.h"
 
-#include "res/resource.h"
+#include "ids/resource_ids.h"
 
 CAboutDlg::CAboutDlg()
     : CDialog(idd_about), about_text(u"Име: Halvik developers\nЕлектронна поща: няма") {

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "ids/resource_ids.h"
 #include "platform/socket_init.h"
-#include "res/resource.h"
 #include "res/strings.h"
 #include "ui/halvik_dlg.h"
 #include "ui/message_box.h"

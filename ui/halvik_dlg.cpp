@@ -3,8 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "ids/resource_ids.h"
 #include "res/icon.h"
-#include "res/resource.h"
 #include "res/strings.h"
 #include "ui/about_dlg.h"
 #include "ui/icon_position.h"

@@ -1,7 +1,7 @@
 #include "ui/receive_file.h"
 
+#include "ids/resource_ids.h"
 #include "platform/socket.h"
-#include "res/resource.h"
 #include "sessions/receive_session.h"
 
 receive_file::receive_file()

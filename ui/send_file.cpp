@@ -1,7 +1,7 @@
 #include "ui/send_file.h"
 
+#include "ids/resource_ids.h"
 #include "platform/socket.h"
-#include "res/resource.h"
 #include "sessions/send_session.h"
 
 send_file::send_file()

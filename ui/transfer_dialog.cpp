@@ -8,10 +8,10 @@
 
 #include "core/peer_number.h"
 #include "core/transfer_stream.h"
+#include "ids/resource_ids.h"
 #include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
-#include "res/resource.h"
 #include "ui/run_input_filter.h"
 
 namespace {

@@ -50,8 +50,8 @@ class transfer_dialog : public CDialog, public transfer_view {
   protected:
     struct layout {
         int template_id;
-        int peer_edit;   // 1004 or 1029
-        int peer_label;  // 1026 or 1030
+        int peer_edit;   // idc_sender_number or idc_recipient_number
+        int peer_label;  // idc_sender_label or idc_recipient_label
         file_dialog_kind file_dialog;
     };
     struct member_refs {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include "ids/resource_ids.h"
 #include "reliability_support.h"
-#include "res/resource.h"
 #include "sessions/send_session.h"
 #include "ui/message_box.h"
 #include "ui/receive_file.h"

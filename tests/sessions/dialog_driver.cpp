@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "res/resource.h"
+#include "ids/resource_ids.h"
 #include "tests/sessions/dialog_driving.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "res/resource.h"
+#include "ids/resource_ids.h"
 #include "ui/dialog.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"

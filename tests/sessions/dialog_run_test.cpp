@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "res/resource.h"
+#include "ids/resource_ids.h"
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
 #include "tests/sessions/dialog_driving.h"

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int edit = 1004;
-constexpr int label = 1026;
+constexpr int edit = idc_sender_number;
+constexpr int label = idc_sender_label;
 
 class receiving : public session_test {
   protected:

@@ -57,5 +57,9 @@ class recording_view final : public transfer_view {
     recording_bar bar_{*this};
 };
 
+// The events enable_control and show_control write.
+std::string enable_event(int id, bool enable);
+std::string show_event(int id, bool show);
+
 // Where in events the first entry equal to event stands; events.size() when it is absent.
 std::size_t position_of(const std::vector<std::string>& events, const std::string& event);

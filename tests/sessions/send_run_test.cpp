@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int edit = 1029;
-constexpr int label = 1030;
+constexpr int edit = idc_recipient_number;
+constexpr int label = idc_recipient_label;
 
 class sending : public session_test {
   protected:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ids/resource_ids.h"
 #include "tests/sessions/loopback.h"
 #include "tests/sessions/recording_view.h"
 
@@ -31,14 +32,19 @@ class session_test : public testing::Test {
 
 // The steps every run starts with, on the dialog whose number edit and label are given.
 inline std::vector<std::string> begin_events(int edit, int label) {
-    const std::string e = std::to_string(edit), l = std::to_string(label);
-    return {"enable 1 0",       "update 1",           "update 0",      "show " + e + " 0",
-            "show " + l + " 1", "enable " + l + " 0", "enable 1031 0", "enable 1006 0"};
+    return {enable_event(IDOK, false),
+            "update 1",
+            "update 0",
+            show_event(edit, false),
+            show_event(label, true),
+            enable_event(label, false),
+            enable_event(idc_own_label, false),
+            enable_event(idc_file_label, false)};
 }
 
 inline std::vector<std::string> end_events(int label) {
-    return {"enable " + std::to_string(label) + " 1", "enable 1031 1", "enable 1006 1",
-            "enable 1 1"};
+    return {enable_event(label, true), enable_event(idc_own_label, true),
+            enable_event(idc_file_label, true), enable_event(IDOK, true)};
 }
 
 // True when the end events stand together, in order, after every renewal and progress reset.

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "ids/resource_ids.h"
 #include "res/dialog_template.h"
-#include "res/resource.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "res/resource.h"
+#include "ids/resource_ids.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/about_dlg.h"
 #include "ui/halvik_dlg.h"

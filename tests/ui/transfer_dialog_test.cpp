@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "core/peer_number.h"
+#include "ids/resource_ids.h"
 #include "platform/socket.h"
-#include "res/resource.h"
 #include "tests/ui/descriptor_limit.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/receive_file.h"

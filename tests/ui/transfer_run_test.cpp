@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "core/peer_number.h"
+#include "ids/resource_ids.h"
 #include "platform/socket.h"
-#include "res/resource.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/receive_file.h"
 #include "ui/run_input_filter.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-// Resource and control ids, with the numbers the templates and the message maps use.
+// Resource and control ids, with the numbers the templates and the message maps use. Qt-free,
+// so that the runs in sessions/ name the controls they switch with the same numbers.
 
 // Dialog templates.
 inline constexpr int idd_about = 100;
