@@ -18,6 +18,11 @@
 
 namespace {
 
+std::vector<CDialog*>& modal_stack() {
+    static std::vector<CDialog*> stack;
+    return stack;
+}
+
 const dialog_template& template_or_throw(int id) {
     const dialog_template* t = find_dialog_template(id);
     if (!t) throw std::invalid_argument("no dialog template with this id");
@@ -91,7 +96,9 @@ int CDialog::DoModal() {
         // hidden: the main window hides itself while it runs another dialog.
         QEventLoop loop;
         modal_loop_ = &loop;
+        modal_stack().push_back(this);
         loop.exec(QEventLoop::DialogExec);
+        std::erase(modal_stack(), this);
         modal_loop_ = nullptr;
     }
     hide();
@@ -103,6 +110,10 @@ void CDialog::EndDialog(int result) {
     ended_ = true;
     hide();
     if (modal_loop_) modal_loop_->exit();
+}
+
+std::vector<CDialog*> CDialog::open_dialogs() {
+    return modal_stack();
 }
 
 QWidget* CDialog::GetDlgItem(int id) const {

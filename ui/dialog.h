@@ -72,6 +72,10 @@ class CDialog : public QDialog {
     virtual void OnSysCommand(unsigned id, long param);
 
     const dialog_template& template_data() const { return *template_; }
+    // True once EndDialog has run in the current modal run.
+    bool ended() const { return ended_; }
+    // The dialogs in their modal loops, the outermost first.
+    static std::vector<CDialog*> open_dialogs();
     // The controls in template order, statics included.
     const std::vector<std::pair<int, QWidget*>>& controls() const { return controls_; }
 

@@ -1,0 +1,184 @@
+// SIGTERM and SIGHUP end the windowed program in order: idle it just ends; with a window open
+// above the main window that window closes first; during a reception the run is abandoned as
+// by Cancel (the new file deleted, the target as it was). The signals are real, sent to the
+// test's own process, and the sender is a real halvik-cli process, stopped mid-file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "res/resource.h"
+#include "tests/ui/dialog_test_support.h"
+#include "ui/halvik_app.h"
+#include "ui/receive_file.h"
+
+namespace {
+
+struct ended_program {
+    bool init_result = true;
+    int exit_code = -1;
+};
+
+// Runs the whole program as main does; body is called once the main window is up.
+ended_program run_program(const std::function<void(CDialog& main)>& body) {
+    int argc = 1;
+    char name[] = "halvik";
+    char* argv[] = {name, nullptr};
+    CHalvikApp app(argc, argv);
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        auto* main = qobject_cast<CDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(main, nullptr);
+        body(*main);
+    });
+    ended_program ended;
+    ended.init_result = app.InitInstance();
+    ended.exit_code = app.ExitInstance();
+    return ended;
+}
+
+// Fails the test instead of hanging it should the program not end.
+class program_watchdog {
+  public:
+    program_watchdog() {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            fired = true;
+            for (CDialog* open : CDialog::open_dialogs()) open->EndDialog(QDialog::Rejected);
+        });
+        timer_.start(20000);
+    }
+    bool fired = false;
+
+  private:
+    QTimer timer_;
+};
+
+class idle_program : public testing::TestWithParam<int> {};
+
+TEST_P(idle_program, ends_on_the_signal) {
+    message_recorder no_boxes;
+    program_watchdog guard;
+    const ended_program ended =
+        run_program([](CDialog&) { ASSERT_EQ(kill(getpid(), GetParam()), 0); });
+    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(ended.init_result);
+    EXPECT_EQ(ended.exit_code, 128 + GetParam());
+    EXPECT_TRUE(no_boxes.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, idle_program, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == SIGTERM ? "sigterm" : "sighup";
+                         });
+
+TEST(program, the_about_box_and_the_main_window_close_on_sigterm) {
+    message_recorder no_boxes;
+    program_watchdog guard;
+    bool about_was_open = false;
+    bool main_shown_again = true;
+    const ended_program ended = run_program([&](CDialog& main) {
+        soon(main, [&] {
+            auto* top = qobject_cast<CDialog*>(QApplication::activeModalWidget());
+            about_was_open = top && top->objectName() == QStringLiteral("CAboutDlg");
+            ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+        });
+        main.OnSysCommand(idm_about, 0);  // returns when the About box has closed
+        main_shown_again = main.isVisible();
+    });
+    EXPECT_FALSE(guard.fired);
+    EXPECT_TRUE(about_was_open);
+    EXPECT_FALSE(main_shown_again);
+    EXPECT_EQ(ended.exit_code, 128 + SIGTERM);
+}
+
+// Reads halvik-cli's standard output up to its own-number line.
+QString own_number_of(QProcess& cli) {
+    const QString prefix = QStringLiteral("твоят номер: ");
+    while (cli.waitForReadyRead(10000) || cli.canReadLine()) {
+        while (cli.canReadLine()) {
+            const QString line = QString::fromUtf8(cli.readLine()).trimmed();
+            if (line.startsWith(prefix)) return line.mid(prefix.size());
+        }
+    }
+    return {};
+}
+
+void type_number(CDialog& d, int label, int edit, const QString& number) {
+    QTest::mouseClick(d.GetDlgItem(label), Qt::LeftButton);
+    QTest::keyClicks(d.GetDlgItem(edit), number);
+    QTest::keyClick(d.GetDlgItem(edit), Qt::Key_Tab);
+}
+
+TEST(program, sigterm_during_a_reception_abandons_it_like_cancel_and_ends) {
+    QTemporaryDir source_folder, target_folder;
+    const QString source = source_folder.filePath(QStringLiteral("big.bin"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(file.write(block), block.size());
+    }
+    const QString target = target_folder.filePath(QStringLiteral("kept.bin"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("as it was");
+    }
+    file_dialog_script files({target});
+    message_recorder recorder;
+    program_watchdog guard;
+    QProcess cli;
+    int bar_when_signalled = -1;
+    bool run_was_going = false;
+
+    const ended_program ended = run_program([&](CDialog& main) {
+        soon(main, [&] {
+            auto* d = dynamic_cast<receive_file*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->pick_file();
+            cli.start(QStringLiteral(HALVIK_CLI_PATH), {QStringLiteral("send"), source});
+            const QString sender = own_number_of(cli);
+            ASSERT_FALSE(sender.isEmpty());
+            type_number(*d, idc_sender_label, idc_sender_number, sender);
+            // Read by halvik-cli once the dialog waits: the pump of the run writes it.
+            cli.write((QString::fromStdU16String(d->own_number) + u'\n').toUtf8());
+            auto* bar = qobject_cast<QProgressBar*>(d->GetDlgItem(idc_progress));
+            QObject::connect(bar, &QProgressBar::valueChanged, d, [&, d](int value) {
+                if (value < 1 || bar_when_signalled >= 0) return;
+                bar_when_signalled = value;
+                run_was_going = d->running();
+                // A sender that stalls mid-file, so that the signal meets the run in a wait.
+                kill(static_cast<pid_t>(cli.processId()), SIGSTOP);
+                kill(getpid(), SIGTERM);
+            });
+            QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
+        });
+        QTest::mouseClick(main.GetDlgItem(idc_receive), Qt::LeftButton);
+    });
+
+    EXPECT_FALSE(guard.fired);
+    EXPECT_TRUE(run_was_going);
+    EXPECT_GE(bar_when_signalled, 1);
+    EXPECT_LT(bar_when_signalled, 100);
+    EXPECT_EQ(ended.exit_code, 128 + SIGTERM);
+    EXPECT_TRUE(recorder.messages.empty());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("as it was"));
+    EXPECT_EQ(QDir(target_folder.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kept.bin")});
+    kill(static_cast<pid_t>(cli.processId()), SIGCONT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_NE(cli.exitCode(), 0);
+}
+
+}  // namespace
