@@ -34,6 +34,7 @@ int termination_signals::install() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
     return pipe_ends[0];
 }
 

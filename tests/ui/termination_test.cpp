@@ -1,5 +1,5 @@
-// SIGTERM and SIGHUP end the windowed program in order: idle it just ends; with a window open
-// above the main window that window closes first; during a reception the run is abandoned as
+// SIGTERM, SIGHUP and SIGINT end the windowed program in order: idle it just ends; with a window
+// open above the main window that window closes first; during a reception the run is abandoned as
 // by Cancel (the new file deleted, the target as it was). The signals are real, sent to the
 // test's own process, and the sender is a real halvik-cli process, stopped mid-file.
 #include <gtest/gtest.h>
@@ -74,9 +74,11 @@ TEST_P(idle_program, ends_on_the_signal) {
     EXPECT_TRUE(no_boxes.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(kinds, idle_program, testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(kinds, idle_program, testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const testing::TestParamInfo<int>& info) {
-                             return info.param == SIGTERM ? "sigterm" : "sighup";
+                             return info.param == SIGTERM  ? "sigterm"
+                                    : info.param == SIGHUP ? "sighup"
+                                                           : "sigint";
                          });
 
 TEST(program, the_about_box_and_the_main_window_close_on_sigterm) {
