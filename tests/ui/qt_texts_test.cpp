@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-#include <algorithm>
 
 #include "res/resource.h"
 #include "tests/ui/dialog_test_support.h"
@@ -76,7 +75,8 @@ QStringList visible_texts(QWidget& window) {
         }
     }
     if (auto* menu = qobject_cast<QMenu*>(&window)) {
-        for (QAction* action : menu->actions()) texts << action->text();
+        // An item's text carries its shortcut after a tab.
+        for (QAction* action : menu->actions()) texts << action->text().section(u'\t', 0, 0);
     }
     texts.removeAll(QString());
     return texts;
