@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <string>
 
 #include "res/resource.h"
 #include "tests/ui/dialog_test_support.h"
@@ -82,12 +83,13 @@ QStringList visible_texts(QWidget& window) {
     return texts;
 }
 
-QStringList english_among(const QStringList& texts) {
+// The English ones among the texts, joined by "|"; empty when there are none.
+std::string english_among(const QStringList& texts) {
     QStringList found;
     for (const QString& text : texts) {
         if (english.contains(text)) found << text;
     }
-    return found;
+    return found.join(u'|').toStdString();
 }
 
 // Reads the modal window that opens next, then closes it; a window that never opens fails.
@@ -115,7 +117,7 @@ TEST_P(file_dialog_texts, are_bulgarian) {
     EXPECT_FALSE(choose_file(GetParam()));
     ASSERT_TRUE(reader.seen);
     EXPECT_GE(reader.texts.size(), 8) << reader.texts.join(u'|').toStdString();
-    EXPECT_EQ(english_among(reader.texts), QStringList()) << reader.texts.join(u'|').toStdString();
+    EXPECT_EQ(english_among(reader.texts), "") << reader.texts.join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, file_dialog_texts,
@@ -135,8 +137,7 @@ TEST(message_box_texts, are_bulgarian_with_and_without_an_owner) {
             AfxMessageBox(QStringLiteral("текст"));
         ASSERT_TRUE(reader.seen);
         EXPECT_TRUE(reader.texts.contains(QStringLiteral("текст")));
-        EXPECT_EQ(english_among(reader.texts), QStringList())
-            << reader.texts.join(u'|').toStdString();
+        EXPECT_EQ(english_among(reader.texts), "") << reader.texts.join(u'|').toStdString();
     }
 }
 
@@ -155,7 +156,7 @@ TEST(edit_context_menu, is_bulgarian) {
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
         return t.contains(QStringLiteral("Копиране")) || t.contains(QStringLiteral("опиран"));
     })) << texts.join(u'|').toStdString();
-    EXPECT_EQ(english_among(texts), QStringList()) << texts.join(u'|').toStdString();
+    EXPECT_EQ(english_among(texts), "") << texts.join(u'|').toStdString();
 }
 
 }  // namespace
