@@ -47,7 +47,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_HALVIK_PACKAGE_NAME halvik)
 # Qt's own texts in Bulgarian; loaded at start whatever the locale.
 set(CPACK_DEBIAN_HALVIK_PACKAGE_DEPENDS "qt6-translations-l10n")
-set(CPACK_DEBIAN_HALVIK_PACKAGE_RECOMMENDS "halvik-cli")
+# The dialogs' texts are measured to fit with Debian's default fonts.
+set(CPACK_DEBIAN_HALVIK_PACKAGE_RECOMMENDS "halvik-cli, fonts-dejavu-core")
 set(CPACK_COMPONENT_HALVIK_DESCRIPTION
     "carry one file to another computer over a direct connection
 Halvik carries one file at a time between two computers over a direct TCP
