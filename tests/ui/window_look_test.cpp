@@ -261,6 +261,7 @@ TEST(main_window, an_inactive_window_frames_the_focused_button) {
     CHalvikDlg d;
     bool receive_framed_active = false, send_framed_active = true;
     bool receive_framed_inactive = true, send_framed_inactive = false;
+    QImage send_active, send_inactive, receive_active, receive_inactive;
     run_modal(d, [&] {
         auto* receive = qobject_cast<push_button*>(d.GetDlgItem(idc_receive));
         auto* send = qobject_cast<push_button*>(d.GetDlgItem(idc_send));
@@ -269,20 +270,24 @@ TEST(main_window, an_inactive_window_frames_the_focused_button) {
         ASSERT_EQ(d.focusWidget(), send);
         receive_framed_active = receive->shows_default_frame();
         send_framed_active = send->shows_default_frame();
+        send_active = send->grab().toImage();
+        receive_active = receive->grab().toImage();
 
-        QWidget other;
-        other.setWindowModality(Qt::ApplicationModal);
-        other.show();
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        // Another program's window takes the focus: none of ours is active.
+        QApplication::setActiveWindow(nullptr);
         ASSERT_FALSE(d.isActiveWindow());
         receive_framed_inactive = receive->shows_default_frame();
         send_framed_inactive = send->shows_default_frame();
+        send_inactive = send->grab().toImage();
+        receive_inactive = receive->grab().toImage();
     });
     EXPECT_FALSE(receive_framed_active);
     EXPECT_TRUE(send_framed_active);
     EXPECT_FALSE(receive_framed_inactive);
     EXPECT_TRUE(send_framed_inactive);
+    // As drawn: each button looks in the inactive window as it did in the active one.
+    EXPECT_EQ(send_inactive, send_active);
+    EXPECT_EQ(receive_inactive, receive_active);
 }
 
 }  // namespace
