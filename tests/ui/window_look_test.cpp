@@ -176,7 +176,9 @@ TEST_P(path_elision, keeps_what_matters) {
     const int width = metrics.horizontalAdvance(QString(GetParam().width_in_chars, u'x'));
     const QString shown = elide_path(path, metrics, width);
     EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
-    if (GetParam().shown) EXPECT_EQ(shown, QString::fromUtf8(GetParam().shown));
+    if (GetParam().shown) {
+        EXPECT_EQ(shown, QString::fromUtf8(GetParam().shown));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
