@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-// Ends the program in order on SIGTERM, SIGHUP or SIGINT, as a person would with the mouse: the open
-// message boxes and file dialogs are dismissed, and every dialog in its modal loop is
+// Ends the program in order on SIGTERM, SIGHUP or SIGINT, as a person would with the mouse:
+// the open message boxes and file dialogs are dismissed, and every dialog in its modal loop is
 // cancelled, the topmost first, so that a run in progress is abandoned as by Cancel (its new
 // file deleted, the target as it was) and the main window then closes. The event loop also
 // runs inside a run's waits, so the signal is seen there too.
