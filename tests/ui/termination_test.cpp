@@ -101,6 +101,51 @@ TEST(program, the_about_box_and_the_main_window_close_on_sigterm) {
     EXPECT_EQ(ended.exit_code, 128 + SIGTERM);
 }
 
+struct open_window_case {
+    const char* name;
+    void (*open)(receive_file& d);  // opens a Qt window from the dialog; returns once it closed
+};
+
+void PrintTo(const open_window_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class qt_window_open : public testing::TestWithParam<open_window_case> {};
+
+// A message box or a file dialog of Qt's own, open over the receive dialog, is dismissed and
+// the program still ends.
+TEST_P(qt_window_open, is_dismissed_and_the_program_ends) {
+    program_watchdog guard;
+    QString seen;
+    const ended_program ended = run_program([&](CDialog& main) {
+        soon(main, [&] {
+            auto* d = dynamic_cast<receive_file*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            soon(*d, [&] {
+                QWidget* top = QApplication::activeModalWidget();
+                seen = top ? QString::fromLatin1(top->metaObject()->className()) : QString();
+                ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+            });
+            GetParam().open(*d);
+        });
+        QTest::mouseClick(main.GetDlgItem(idc_receive), Qt::LeftButton);
+    });
+    EXPECT_FALSE(guard.fired);
+    EXPECT_TRUE(seen == QStringLiteral("QMessageBox") || seen == QStringLiteral("QFileDialog"))
+        << seen.toStdString();
+    EXPECT_EQ(ended.exit_code, 128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    windows, qt_window_open,
+    testing::Values(
+        // OK without a file: the run's own message box.
+        open_window_case{
+            "message_box",
+            [](receive_file& d) { QTest::mouseClick(d.GetDlgItem(IDOK), Qt::LeftButton); }},
+        open_window_case{"file_dialog", [](receive_file& d) { d.pick_file(); }}),
+    [](const testing::TestParamInfo<open_window_case>& info) { return info.param.name; });
+
 // Reads halvik-cli's standard output up to its own-number line.
 QString own_number_of(QProcess& cli) {
     const QString prefix = QStringLiteral("твоят номер: ");
