@@ -1,7 +1,7 @@
 // SIGTERM, SIGHUP and SIGINT end the windowed program in order: idle it just ends; with a window
-// open above the main window that window closes first; during a reception the run is abandoned as
-// by Cancel (the new file deleted, the target as it was). The signals are real, sent to the
-// test's own process, and the sender is a real halvik-cli process, stopped mid-file.
+// open above the main window that window closes first; during a transfer, at either end, the
+// run is abandoned as by Cancel (the new file deleted, the target as it was). The signals are
+// real, sent to the test's own process, and the other end is a real halvik-cli process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "tests/ui/dialog_test_support.h"
 #include "ui/halvik_app.h"
 #include "ui/receive_file.h"
+#include "ui/transfer_dialog.h"
 
 namespace {
 
@@ -164,7 +165,34 @@ void type_number(CDialog& d, int label, int edit, const QString& number) {
     QTest::keyClick(d.GetDlgItem(edit), Qt::Key_Tab);
 }
 
-TEST(program, sigterm_during_a_reception_abandons_it_like_cancel_and_ends) {
+// Reads the peer's output until a line contains text.
+bool wait_for_line(QProcess& cli, const QString& text) {
+    while (cli.canReadLine() || cli.waitForReadyRead(10000)) {
+        while (cli.canReadLine()) {
+            if (QString::fromUtf8(cli.readLine()).contains(text)) return true;
+        }
+    }
+    return false;
+}
+
+struct transfer_case {
+    const char* name;
+    int button;  // on the main window
+    bool window_receives;
+    int peer_label, peer_edit;
+};
+
+void PrintTo(const transfer_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class sigterm_mid_file : public testing::TestWithParam<transfer_case> {};
+
+// The window's run is abandoned like Cancel: at either end, the file being received is deleted
+// and the target stays as it was; the program then ends. The peer is stopped mid-file, so that
+// the signal meets the run in a wait.
+TEST_P(sigterm_mid_file, abandons_the_run_like_cancel_and_ends) {
+    const transfer_case& c = GetParam();
     QTemporaryDir source_folder, target_folder;
     const QString source = source_folder.filePath(QStringLiteral("big.bin"));
     {
@@ -179,38 +207,50 @@ TEST(program, sigterm_during_a_reception_abandons_it_like_cancel_and_ends) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("as it was");
     }
-    file_dialog_script files({target});
+    file_dialog_script files({c.window_receives ? target : source});
     message_recorder recorder;
     program_watchdog guard;
     QProcess cli;
+    cli.setProcessChannelMode(QProcess::MergedChannels);
     int bar_when_signalled = -1;
     bool run_was_going = false;
 
     const ended_program ended = run_program([&](CDialog& main) {
         soon(main, [&] {
-            auto* d = dynamic_cast<receive_file*>(QApplication::activeModalWidget());
+            auto* d = dynamic_cast<transfer_dialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             d->pick_file();
-            cli.start(QStringLiteral(HALVIK_CLI_PATH), {QStringLiteral("send"), source});
-            const QString sender = own_number_of(cli);
-            ASSERT_FALSE(sender.isEmpty());
-            type_number(*d, idc_sender_label, idc_sender_number, sender);
-            // Read by halvik-cli once the dialog waits: the pump of the run writes it.
-            cli.write((QString::fromStdU16String(d->own_number) + u'\n').toUtf8());
+            const QString own = GetWindowText(d->GetDlgItem(idc_own_number));
+            if (c.window_receives)
+                cli.start(QStringLiteral(HALVIK_CLI_PATH), {QStringLiteral("send"), source});
+            else
+                cli.start(QStringLiteral(HALVIK_CLI_PATH),
+                          {QStringLiteral("receive"), target, QStringLiteral("--verbose")});
+            const QString peer = own_number_of(cli);
+            ASSERT_FALSE(peer.isEmpty());
+            type_number(*d, c.peer_label, c.peer_edit, peer);
+            cli.write((own + u'\n').toUtf8());
+            // A receiving peer must wait before the window connects; a sending one reads the
+            // number once the window waits, written by the pump of the run.
+            if (!c.window_receives) {
+                ASSERT_TRUE(wait_for_line(cli, QStringLiteral("чакам")));
+            }
             auto* bar = qobject_cast<QProgressBar*>(d->GetDlgItem(idc_progress));
             QObject::connect(bar, &QProgressBar::valueChanged, d, [&, d](int value) {
                 if (value < 1 || bar_when_signalled >= 0) return;
                 bar_when_signalled = value;
                 run_was_going = d->running();
-                // A sender that stalls mid-file, so that the signal meets the run in a wait.
                 kill(static_cast<pid_t>(cli.processId()), SIGSTOP);
                 kill(getpid(), SIGTERM);
             });
             QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
         });
-        QTest::mouseClick(main.GetDlgItem(idc_receive), Qt::LeftButton);
+        QTest::mouseClick(main.GetDlgItem(c.button), Qt::LeftButton);
     });
 
+    kill(static_cast<pid_t>(cli.processId()), SIGCONT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_NE(cli.exitCode(), 0);
     EXPECT_FALSE(guard.fired);
     EXPECT_TRUE(run_was_going);
     EXPECT_GE(bar_when_signalled, 1);
@@ -223,9 +263,15 @@ TEST(program, sigterm_during_a_reception_abandons_it_like_cancel_and_ends) {
     EXPECT_EQ(QDir(target_folder.path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("kept.bin")});
-    kill(static_cast<pid_t>(cli.processId()), SIGCONT);
-    ASSERT_TRUE(cli.waitForFinished(20000));
-    EXPECT_NE(cli.exitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ends, sigterm_mid_file,
+                         testing::Values(transfer_case{"receiving_window", idc_receive, true,
+                                                       idc_sender_label, idc_sender_number},
+                                         transfer_case{"sending_window", idc_send, false,
+                                                       idc_recipient_label, idc_recipient_number}),
+                         [](const testing::TestParamInfo<transfer_case>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
