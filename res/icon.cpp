@@ -61,15 +61,21 @@ void draw_arrow(QPainter& p) {
 
 }  // namespace
 
-QImage draw_application_icon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
+void paint_application_icon(QPainter& p, int size) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / grid, size / grid);
     draw_background(p);
     draw_sheet(p);
     draw_arrow(p);
+    p.restore();
+}
+
+QImage draw_application_icon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paint_application_icon(p, size);
     p.end();
     return image;
 }

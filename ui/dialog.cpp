@@ -12,10 +12,16 @@
 
 #include "ui/controls.h"
 #include "ui/dialog_builder.h"
+#include "ui/dialog_font.h"
 #include "ui/message_box.h"
 #include "ui/window_menu.h"
 
 namespace {
+
+std::vector<CDialog*>& modal_stack() {
+    static std::vector<CDialog*> stack;
+    return stack;
+}
 
 const dialog_template& template_or_throw(int id) {
     const dialog_template* t = find_dialog_template(id);
@@ -55,6 +61,8 @@ void SetWindowText(QWidget* window, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(window)) {
         edit->setText(text);
         edit->setCursorPosition(0);  // show the start of a long text, as an edit does
+    } else if (auto* control = qobject_cast<static_control*>(window)) {
+        control->set_text(text);
     } else if (auto* label = qobject_cast<QLabel*>(window)) {
         label->setText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(window)) {
@@ -67,11 +75,12 @@ void SetWindowText(QWidget* window, const QString& text) {
 CDialog::CDialog(int template_id) : QDialog(nullptr), template_(&template_or_throw(template_id)) {
     setWindowFlags(window_flags(*template_));
     setWindowTitle(QString::fromUtf16(template_->caption));
-    // "MS Shell Dlg" 8 pt has no counterpart here: the dialogs use the system's default font.
-    setFont(QApplication::font());
+    setFont(dialog_layout_font());
     const dialog_base_units base = base_units_of(font());
     setFixedSize(MapDialogRect(QRect(0, 0, template_->cx, template_->cy), base).size());
     controls_ = build_controls(*this, *template_);
+    const QFont text_font = dialog_text_font(font());
+    for (const auto& [id, control] : controls_) control->setFont(text_font);
 }
 
 CDialog::~CDialog() = default;
@@ -87,7 +96,9 @@ int CDialog::DoModal() {
         // hidden: the main window hides itself while it runs another dialog.
         QEventLoop loop;
         modal_loop_ = &loop;
+        modal_stack().push_back(this);
         loop.exec(QEventLoop::DialogExec);
+        std::erase(modal_stack(), this);
         modal_loop_ = nullptr;
     }
     hide();
@@ -99,6 +110,10 @@ void CDialog::EndDialog(int result) {
     ended_ = true;
     hide();
     if (modal_loop_) modal_loop_->exit();
+}
+
+std::vector<CDialog*> CDialog::open_dialogs() {
+    return modal_stack();
 }
 
 QWidget* CDialog::GetDlgItem(int id) const {
@@ -128,7 +143,15 @@ CMenu* CDialog::GetSystemMenu(bool revert) {
 }
 
 void CDialog::ShowWindow(show_command command) {
-    setVisible(command != SW_HIDE);
+    if (command == SW_HIDE) {
+        if (isVisible()) left_at_ = pos();
+        hide();
+        return;
+    }
+    // A dialog that was never moved by the program is centred again on every show; the user
+    // expects it back where they left it.
+    if (left_at_) move(*left_at_);
+    show();
 }
 
 bool CDialog::OnInitDialog() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +62,7 @@ class CDialog : public QDialog {
     bool UpdateData(bool save_and_validate = true);
     // MB_OK: the caption, the text, an OK button, owned by this dialog.
     void MessageBox(const QString& text, const QString& caption);
-    // The window menu (right click, or Alt+Space), made on first use.
+    // The window menu (right click, Shift+F10 or the Menu key), made on first use.
     CMenu* GetSystemMenu(bool revert);
     void ShowWindow(show_command command);
 
@@ -70,6 +72,10 @@ class CDialog : public QDialog {
     virtual void OnSysCommand(unsigned id, long param);
 
     const dialog_template& template_data() const { return *template_; }
+    // True once EndDialog has run in the current modal run.
+    bool ended() const { return ended_; }
+    // The dialogs in their modal loops, the outermost first.
+    static std::vector<CDialog*> open_dialogs();
     // The controls in template order, statics included.
     const std::vector<std::pair<int, QWidget*>>& controls() const { return controls_; }
 
@@ -104,6 +110,7 @@ class CDialog : public QDialog {
     const dialog_template* template_;
     std::vector<std::pair<int, QWidget*>> controls_;
     std::unique_ptr<CMenu> system_menu_;
+    std::optional<QPoint> left_at_;  // where SW_HIDE found the window
     QEventLoop* modal_loop_ = nullptr;
     bool ended_ = false;
     int result_ = 0;

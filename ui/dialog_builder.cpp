@@ -12,7 +12,7 @@ QWidget* make_control(QWidget& dialog, const control_template& c) {
     const QString text = QString::fromUtf16(c.text);
     switch (c.kind) {
         case control_kind::push_button: {
-            auto* button = new QPushButton(text, &dialog);
+            auto* button = new push_button(text, &dialog);
             button->setAutoDefault(true);
             button->setDefault((c.style & BS_DEFPUSHBUTTON) != 0);
             return button;

@@ -14,6 +14,9 @@ std::optional<QString> run_qt_file_dialog(file_dialog_kind kind) {
     // opening it is left to the transfer, which reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt's own dialog speaks the program's Bulgarian; a desktop's native one speaks the
+    // desktop's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;

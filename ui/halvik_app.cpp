@@ -9,6 +9,7 @@
 #include "ui/halvik_dlg.h"
 #include "ui/message_box.h"
 #include "ui/start_value_setting.h"
+#include "ui/termination_watch.h"
 
 CHalvikApp::CHalvikApp(int& argc, char** argv) : CWinApp(argc, argv) {
     // Lets a desktop match the windows with halvik.desktop and its icon.
@@ -38,6 +39,7 @@ bool CHalvikApp::InitInstance() {
         return false;
     }
 
+    const termination_watch watch;
     CHalvikDlg dialog;
     m_pMainWnd = &dialog;
     dialog.DoModal();
@@ -46,5 +48,8 @@ bool CHalvikApp::InitInstance() {
 }
 
 int CHalvikApp::ExitInstance() {
-    return start_failed_ ? 1 : CWinApp::ExitInstance();
+    if (start_failed_) return 1;
+    // As a shell reports a program ended by the signal.
+    if (const int signal_number = termination_watch::signal_caught()) return 128 + signal_number;
+    return CWinApp::ExitInstance();
 }

@@ -58,7 +58,8 @@ void CHalvikDlg::run_hidden() {
     D dialog;
     ShowWindow(SW_HIDE);
     dialog.DoModal();
-    ShowWindow(SW_SHOW);
+    // Unless the program is ending (SIGTERM while the other window was open).
+    if (!ended()) ShowWindow(SW_SHOW);
 }
 
 void CHalvikDlg::OnSysCommand(unsigned id, long param) {

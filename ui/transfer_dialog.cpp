@@ -12,6 +12,7 @@
 #include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
+#include "ui/controls.h"
 #include "ui/run_input_filter.h"
 
 namespace {
@@ -37,7 +38,10 @@ transfer_dialog::transfer_dialog(const layout& layout, member_refs members)
       layout_(layout),
       members_(members),
       progress_(std::make_unique<progress_adapter>(
-          *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))) {}
+          *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))) {
+    // A long path shows its file name; file_name keeps the whole path.
+    qobject_cast<static_control*>(GetDlgItem(idc_file_label))->set_elide_path(true);
+}
 
 transfer_dialog::~transfer_dialog() = default;
 

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include "ui/qt_translation.h"
+
 CWinApp::CWinApp(int& argc, char** argv)
     : application_(std::make_unique<QApplication>(argc, argv)) {
     // The application's name stays the program file's name, as Qt gives it.
     // The program ends when InitInstance returns, not when a window closes: the main window
     // hides itself while the other dialogs run.
     QApplication::setQuitOnLastWindowClosed(false);
+    install_qt_translation(*application_);
 }
 
 CWinApp::~CWinApp() = default;

@@ -9,15 +9,21 @@
 
 CMenu::CMenu(CDialog& owner) : owner_(owner), menu_(&owner) {
     const std::uint32_t style = owner.template_data().style;
-    if (style & WS_MINIMIZEBOX) AppendMenu(MF_STRING, SC_MINIMIZE, QStringLiteral("Mi&nimize"));
-    if (style & WS_SYSMENU) AppendMenu(MF_STRING, SC_CLOSE, QStringLiteral("&Close"));
-    open_shortcut_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), &owner);
-    QObject::connect(open_shortcut_, &QShortcut::activated, &menu_,
-                     [this] { menu_.popup(owner_.mapToGlobal(QPoint(0, 0))); });
+    // The names a Bulgarian desktop gives its own window menu's items.
+    if (style & WS_MINIMIZEBOX) AppendMenu(MF_STRING, SC_MINIMIZE, QStringLiteral("&Минимизиране"));
+    if (style & WS_SYSMENU) AppendMenu(MF_STRING, SC_CLOSE, QStringLiteral("&Затваряне"));
+    // Alt+Space belongs to the desktop's own window menu; these two keys reach ours.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, &owner);
+        QObject::connect(shortcut, &QShortcut::activated, &menu_,
+                         [this] { menu_.popup(owner_.mapToGlobal(QPoint(0, 0))); });
+        open_shortcuts_.push_back(shortcut);
+    }
 }
 
 CMenu::~CMenu() {
-    delete open_shortcut_;
+    qDeleteAll(open_shortcuts_);
 }
 
 bool CMenu::AppendMenu(unsigned flags, unsigned id, const QString& text) {

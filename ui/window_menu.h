@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QString>
+#include <vector>
 
 class CDialog;
 class QAction;
@@ -10,7 +11,7 @@ class QShortcut;
 enum menu_flags : unsigned { MF_STRING = 0x0000, MF_SEPARATOR = 0x0800 };
 
 // A dialog's window menu. Window managers let no program add to their own menu, so this is
-// the dialog's context menu (right click, or Alt+Space), starting with the platform's
+// the dialog's context menu (right click, Shift+F10 or the Menu key), starting with the platform's
 // minimise and close items; every item sends its id to the dialog's OnSysCommand.
 class CMenu {
   public:
@@ -29,5 +30,6 @@ class CMenu {
   private:
     CDialog& owner_;
     QMenu menu_;
-    QShortcut* open_shortcut_;  // Alt+Space, a child of the owner so it works in its window
+    // Children of the owner, so that they work in its window.
+    std::vector<QShortcut*> open_shortcuts_;
 };
