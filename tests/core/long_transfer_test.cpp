@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "core/transfer_stream.h"
-#include "core_test_support.h"
+#include "tests/support/loopback_pair.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/transfer_loops.h"
 
 // A whole transfer of a sparse file of more than 4 GiB. It needs 4 GiB of free space in the
 // temporary folder and a fast keystream, so the default ctest run leaves it out. Run it with
@@ -34,19 +36,19 @@ bool same_content(const std::filesystem::path& a, const std::filesystem::path& b
 }
 
 TEST(LONG_Transfer, SparseFileBeyond4GiBArrivesWhole) {
-    temp_dir dir;
+    temp_folder dir;
     const auto source = dir / "sparse.bin";
     const auto target = dir / "target.bin";
-    write_file(source, {});
+    write_bytes(source, {});
     std::filesystem::resize_file(source, beyond_4_gib);
     // A few bytes that are not zero, where 32-bit counts would go wrong.
     for (std::uint64_t offset :
          {std::uint64_t{0}, (std::uint64_t{1} << 32) - 1, std::uint64_t{1} << 32, beyond_4_gib - 1})
         put_byte(source, offset, static_cast<char>(0x5A));
 
-    loopback_connection connection;
-    auto sender = in_thread([&] { return run_send(connection.client, source); });
-    const auto received = run_receive(connection.server, target);
+    loopback_pair connection;
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source); });
+    const auto received = run_receive_loop(connection.server, target);
     const auto sent = sender.get();
 
     EXPECT_EQ(sent.outcome, send_outcome::done);

@@ -4,7 +4,12 @@
 #include <string>
 
 #include "core/transfer_stream.h"
-#include "core_test_support.h"
+#include "platform/file.h"
+#include "tests/support/loopback_pair.h"
+#include "tests/support/raw_socket.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/transfer_loops.h"
+#include "tests/support/wire_bytes.h"
 
 // Each loop against a raw peer that the test scripts byte by byte over a real connection.
 
@@ -12,8 +17,8 @@ namespace {
 
 class RawPeerFixture : public testing::Test {
   protected:
-    temp_dir dir;
-    loopback_connection connection;
+    temp_folder dir;
+    loopback_pair connection;
     const std::filesystem::path source = dir / "source.bin";
     const std::filesystem::path target = dir / "target.bin";
 };
@@ -39,13 +44,13 @@ class ReceiverAgainstRawSender : public RawPeerFixture,
 // comes back until the receiver closes.
 TEST_P(ReceiverAgainstRawSender, AcknowledgesAndStoresOnlyWholeChunks) {
     const sender_script& script = GetParam();
-    const bytes content = pattern(script.body);
+    const bytes content = pattern_bytes(script.body);
     bytes wire = expected_header(script.size);
     wire.resize(script.header_bytes);
     const bytes body = scrambled(content);
     wire.insert(wire.end(), body.begin(), body.end());
 
-    auto receiver = in_thread([&] { return run_receive(connection.server, target); });
+    auto receiver = in_thread([&] { return run_receive_loop(connection.server, target); });
     CSocket& peer = connection.client;
     send_raw(peer, wire);
     stop_sending(peer);
@@ -53,7 +58,7 @@ TEST_P(ReceiverAgainstRawSender, AcknowledgesAndStoresOnlyWholeChunks) {
 
     EXPECT_EQ(receiver.get().outcome, script.outcome);
     EXPECT_EQ(acks, bytes(script.acks, 1));
-    EXPECT_TRUE(read_file(target) == bytes(content.begin(), content.begin() + script.stored));
+    EXPECT_TRUE(read_bytes(target) == bytes(content.begin(), content.begin() + script.stored));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,11 +96,11 @@ class SenderAgainstRawReceiver : public RawPeerFixture,
 // the script runs out, it ends its side in order.
 TEST_P(SenderAgainstRawReceiver, CountsAnyByteAsAnAcknowledgement) {
     const receiver_script& script = GetParam();
-    const bytes content = pattern(script.size);
-    write_file(source, content);
+    const bytes content = pattern_bytes(script.size);
+    write_bytes(source, content);
     const bytes wire = scrambled(content);
 
-    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source); });
     CSocket& peer = connection.server;
     EXPECT_EQ(receive_raw(peer, 8), expected_header(script.size));
     std::size_t done = 0;
@@ -129,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The loop takes the length once at the start; the raw receiver cuts the file down after the
 // header and before it acknowledges, so the second chunk's read comes back short.
 TEST_F(RawPeerFixture, FileThatEndsBeforeItsLengthStopsTheSenderBeforeTheChunk) {
-    const bytes content = pattern(10000);
-    write_file(source, content);
+    const bytes content = pattern_bytes(10000);
+    write_bytes(source, content);
     const bytes wire = scrambled(content);
 
-    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source); });
     CSocket& peer = connection.server;
     EXPECT_EQ(receive_raw(peer, 8), expected_header(10000));
     std::filesystem::resize_file(source, 5000);
@@ -148,8 +153,8 @@ TEST_F(RawPeerFixture, FileThatEndsBeforeItsLengthStopsTheSenderBeforeTheChunk) 
 }
 
 TEST_F(RawPeerFixture, ResetWhileTheSenderWaitsForAnAckRaisesTheSocketError) {
-    write_file(source, pattern(100));
-    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    write_bytes(source, pattern_bytes(100));
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source); });
     CSocket& peer = connection.server;
     EXPECT_EQ(receive_raw(peer, 8), expected_header(100));
     reset(peer);
@@ -163,7 +168,7 @@ TEST_F(RawPeerFixture, ResetWhileTheSenderWaitsForAnAckRaisesTheSocketError) {
 }
 
 TEST_F(RawPeerFixture, ResetWhileTheReceiverWaitsForAChunkRaisesTheSocketError) {
-    auto receiver = in_thread([&] { return run_receive(connection.server, target); });
+    auto receiver = in_thread([&] { return run_receive_loop(connection.server, target); });
     CSocket& peer = connection.client;
     send_raw(peer, expected_header(100));
     EXPECT_EQ(receive_raw(peer, 1), bytes{1});
@@ -180,10 +185,10 @@ TEST_F(RawPeerFixture, ResetWhileTheReceiverWaitsForAChunkRaisesTheSocketError) 
 // A full disk: the chunk's acknowledgement has already left when the write fails.
 TEST_F(RawPeerFixture, FileErrorWhileStoringRaisesOutOfTheReceiver) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    auto receiver = in_thread([&] { return run_receive(connection.server, "/dev/full"); });
+    auto receiver = in_thread([&] { return run_receive_loop(connection.server, "/dev/full"); });
     CSocket& peer = connection.client;
     send_raw(peer, expected_header(100));
-    send_raw(peer, scrambled(pattern(100)));
+    send_raw(peer, scrambled(pattern_bytes(100)));
     stop_sending(peer);
     EXPECT_EQ(receive_until_closed(peer), bytes(2, 1));
     try {

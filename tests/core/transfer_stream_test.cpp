@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <string>
 
-#include "core_test_support.h"
+#include "tests/support/loopback_pair.h"
+#include "tests/support/raw_socket.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/transfer_loops.h"
+#include "tests/support/wire_bytes.h"
 
 namespace {
 
 class TransferFixture : public testing::Test {
   protected:
-    temp_dir dir;
-    loopback_connection connection;
+    temp_folder dir;
+    loopback_pair connection;
     const std::filesystem::path source = dir / "source.bin";
     const std::filesystem::path target = dir / "target.bin";
 };
@@ -19,16 +25,16 @@ class TransferFixture : public testing::Test {
 class WholeTransfer : public TransferFixture, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(WholeTransfer, ArrivesIdentical) {
-    const bytes content = pattern(GetParam());
-    write_file(source, content);
+    const bytes content = pattern_bytes(GetParam());
+    write_bytes(source, content);
 
-    auto sender = in_thread([&] { return run_send(connection.client, source); });
-    const auto received = run_receive(connection.server, target);
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source); });
+    const auto received = run_receive_loop(connection.server, target);
     const auto sent = sender.get();
 
     EXPECT_EQ(sent.outcome, send_outcome::done);
     EXPECT_EQ(received.outcome, receive_outcome::done);
-    EXPECT_TRUE(read_file(target) == content);
+    EXPECT_TRUE(read_bytes(target) == content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WholeTransfer,
@@ -36,10 +42,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WholeTransfer,
                          testing::PrintToStringParamName());
 
 TEST_F(TransferFixture, ProgressPositionsAreTakenBeforeEachChunkCounts) {
-    write_file(source, pattern(10000));
+    write_bytes(source, pattern_bytes(10000));
 
-    auto sender = in_thread([&] { return run_send(connection.client, source); });
-    const auto received = run_receive(connection.server, target);
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source); });
+    const auto received = run_receive_loop(connection.server, target);
     const auto sent = sender.get();
 
     // 4096 * 100 / 10001 = 40.95..., 8192 * 100 / 10001 = 81.9...
@@ -48,12 +54,12 @@ TEST_F(TransferFixture, ProgressPositionsAreTakenBeforeEachChunkCounts) {
 }
 
 TEST_F(TransferFixture, SenderPutsTheScrambledHeaderAndChunksOnTheWireInLockStep) {
-    const bytes content = pattern(4097);
-    write_file(source, content);
+    const bytes content = pattern_bytes(4097);
+    write_bytes(source, content);
     const bytes header = expected_header(4097);
     const bytes wire = scrambled(content);
 
-    auto sender = in_thread([&] { return run_send(connection.client, source); });
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source); });
     CSocket& peer = connection.server;
 
     EXPECT_EQ(receive_raw(peer, 8), header);
@@ -71,8 +77,8 @@ TEST_F(TransferFixture, SenderPutsTheScrambledHeaderAndChunksOnTheWireInLockStep
 }
 
 TEST_F(TransferFixture, ReceiverAcknowledgesEveryStepWithOneByteOfValueOne) {
-    const bytes content = pattern(4097);
-    auto receiver = in_thread([&] { return run_receive(connection.server, target); });
+    const bytes content = pattern_bytes(4097);
+    auto receiver = in_thread([&] { return run_receive_loop(connection.server, target); });
     CSocket& peer = connection.client;
     const bytes wire = scrambled(content);
 
@@ -85,7 +91,7 @@ TEST_F(TransferFixture, ReceiverAcknowledgesEveryStepWithOneByteOfValueOne) {
 
     EXPECT_EQ(receiver.get().outcome, receive_outcome::done);
     EXPECT_TRUE(receive_until_closed(peer).empty());
-    EXPECT_TRUE(read_file(target) == content);
+    EXPECT_TRUE(read_bytes(target) == content);
 }
 
 }  // namespace

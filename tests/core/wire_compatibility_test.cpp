@@ -5,7 +5,9 @@
 #include <string>
 #include <tuple>
 
-#include "core_test_support.h"
+#include "tests/support/loopback_pair.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/transfer_loops.h"
 
 namespace {
 
@@ -20,63 +22,28 @@ const pairing fast_to_reference{keystream_source::fast, keystream_source::refere
 const pairing reference_to_fast{keystream_source::reference, keystream_source::fast,
                                 "reference_to_fast"};
 
-template <class Loop>
-auto with_stream(CSocket& socket, Loop loop) {
-    struct closer {
-        CSocket& socket;
-        ~closer() { socket.Close(); }
-    } close_at_end{socket};
-    CSocketFile stream(&socket);
-    CArchive load(&stream, CArchive::load);
-    CArchive store(&stream, CArchive::store);
-    keystream_state keystream;
-    keystream_seed(keystream);
-    recording_bar bar;
-    return loop(load, store, keystream, bar);
-}
-
-send_outcome send_with(CSocket& socket, const std::filesystem::path& source,
-                       keystream_source generator) {
-    CFile file;
-    if (!file.Open(source.string(), CFile::modeRead))
-        throw CFileException(file.last_open_error(), "open");
-    return with_stream(socket, [&](CArchive& load, CArchive& store, keystream_state& keystream,
-                                   progress_bar& bar) {
-        return send_stream(file, load, store, keystream, bar, generator);
-    });
-}
-
-receive_outcome receive_with(CSocket& socket, const std::filesystem::path& target,
-                             keystream_source generator) {
-    CFile file;
-    if (!file.Open(target.string(), CFile::modeWrite | CFile::modeCreate))
-        throw CFileException(file.last_open_error(), "open");
-    return with_stream(socket, [&](CArchive& load, CArchive& store, keystream_state& keystream,
-                                   progress_bar& bar) {
-        return receive_stream(file, load, store, keystream, bar, generator);
-    });
-}
-
 class WireCompatibility : public testing::TestWithParam<std::tuple<pairing, std::size_t>> {
   protected:
-    temp_dir dir;
-    loopback_connection connection;
+    temp_folder dir;
+    loopback_pair connection;
     const std::filesystem::path source = dir / "source.bin";
     const std::filesystem::path target = dir / "target.bin";
 };
 
 TEST_P(WireCompatibility, FileArrivesWhole) {
     const auto [sides, size] = GetParam();
-    const bytes content = pattern(size, static_cast<unsigned>(size));
-    write_file(source, content);
+    const bytes content = pattern_bytes(size, static_cast<unsigned>(size));
+    write_bytes(source, content);
 
-    auto sender = in_thread([&] { return send_with(connection.client, source, sides.sender); });
-    const receive_outcome received = receive_with(connection.server, target, sides.receiver);
+    auto sender =
+        in_thread([&] { return run_send_loop(connection.client, source, sides.sender).outcome; });
+    const receive_outcome received =
+        run_receive_loop(connection.server, target, sides.receiver).outcome;
     const send_outcome sent = sender.get();
 
     EXPECT_EQ(sent, send_outcome::done);
     EXPECT_EQ(received, receive_outcome::done);
-    EXPECT_TRUE(read_file(target) == content);
+    EXPECT_TRUE(read_bytes(target) == content);
 }
 
 // Chunk edges, and enough chunks that the fast generator refills many times, mid-chunk too.

@@ -9,7 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/socket_file.h"
-#include "tests/platform/loopback_pair.h"
+#include "tests/support/loopback_pair.h"
 
 namespace {
 

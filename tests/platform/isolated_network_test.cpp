@@ -1,9 +1,7 @@
 // Runs in a network namespace of its own (ctest starts it under `unshare -n`), where loopback
 // is the only interface and no name server can be reached.
 #include <gtest/gtest.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,30 +10,10 @@
 
 #include "platform/socket.h"
 #include "platform/winsock.h"
-#include "tests/platform/loopback_pair.h"
+#include "tests/support/loopback_pair.h"
+#include "tests/support/loopback_up.h"
 
 namespace {
-
-bool loopback_is_the_only_interface() {
-    struct if_nameindex* names = if_nameindex();
-    if (names == nullptr) return false;
-    bool only_loopback = names[0].if_name != nullptr && std::strcmp(names[0].if_name, "lo") == 0 &&
-                         names[1].if_name == nullptr;
-    if_freenameindex(names);
-    return only_loopback;
-}
-
-// A fresh namespace starts with loopback down.
-void bring_loopback_up() {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    ifreq request{};
-    std::strcpy(request.ifr_name, "lo");
-    ASSERT_EQ(ioctl(fd, SIOCGIFFLAGS, &request), 0);
-    request.ifr_flags |= IFF_UP;
-    ASSERT_EQ(ioctl(fd, SIOCSIFFLAGS, &request), 0);
-    close(fd);
-}
 
 class isolated_network : public testing::Test {
   protected:
@@ -43,7 +21,7 @@ class isolated_network : public testing::Test {
         if (!loopback_is_the_only_interface()) {
             GTEST_SKIP() << "needs a network namespace of its own (unshare -n)";
         }
-        bring_loopback_up();
+        ASSERT_TRUE(bring_loopback_up());
     }
 };
 

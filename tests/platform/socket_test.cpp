@@ -10,9 +10,14 @@
 #include "platform/cancel_scope.h"
 #include "platform/pump.h"
 #include "platform/winsock.h"
-#include "tests/platform/loopback_pair.h"
+#include "tests/support/loopback_pair.h"
 
 namespace {
+
+// Removes the thread's pump hook when a test ends, however it ends.
+struct pump_hook_guard {
+    ~pump_hook_guard() { set_pump_hook({}); }
+};
 
 // A loopback port that nothing listens on: bound once, then given back.
 unsigned closed_port() {

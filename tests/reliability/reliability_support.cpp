@@ -1,8 +1,6 @@
 #include "reliability_support.h"
 
 #include <linux/capability.h>
-#include <net/if.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -27,6 +25,7 @@
 #include "platform/winsock.h"
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
+#include "tests/support/loopback_up.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +51,7 @@ class private_namespaces : public testing::Environment {
     void SetUp() override {
         ASSERT_TRUE(own_namespace("net") && own_namespace("mnt"))
             << "run this test under `unshare -n -m`";
-        loopback_up();
+        ASSERT_TRUE(bring_loopback_up());
     }
 };
 
@@ -159,21 +158,6 @@ std::size_t resident_kib() {
 }
 std::size_t peak_resident_kib() {
     return status_kib("VmHWM");
-}
-
-void loopback_up() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) fail("socket");
-    ifreq request{};
-    std::snprintf(request.ifr_name, IFNAMSIZ, "lo");
-    if (::ioctl(fd, SIOCGIFFLAGS, &request) == 0 && !(request.ifr_flags & IFF_UP)) {
-        request.ifr_flags |= IFF_UP;
-        if (::ioctl(fd, SIOCSIFFLAGS, &request) != 0) {
-            ::close(fd);
-            fail("loopback up");
-        }
-    }
-    ::close(fd);
 }
 
 std::map<std::string, bytes> snapshot(const fs::path& folder) {

@@ -92,9 +92,6 @@ std::size_t open_descriptors();
 std::size_t resident_kib();
 std::size_t peak_resident_kib();
 
-// Brings up the loopback interface of a fresh network namespace (a no-op where it is up).
-void loopback_up();
-
 // Every regular file under folder with its content, for before/after comparisons.
 std::map<std::string, bytes> snapshot(const std::filesystem::path& folder);
 

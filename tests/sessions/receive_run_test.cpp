@@ -179,7 +179,7 @@ TEST_F(receiving, a_sender_that_closes_in_the_content_leaves_nothing_and_the_bar
     start(view);
 
     ASSERT_TRUE(sender.connect(view.own_port()));
-    sender.send(size_header(10000));
+    sender.send(expected_header(10000));
     EXPECT_EQ(sender.receive(1).size(), 1u);
     sender.send(pattern_bytes(5000));
     EXPECT_EQ(sender.receive(1).size(), 1u);  // the first chunk's ack
@@ -200,7 +200,7 @@ TEST_F(receiving, a_reset_connection_ends_as_a_communication_error) {
     start(view);
 
     ASSERT_TRUE(sender.connect(view.own_port()));
-    sender.send(size_header(10000));
+    sender.send(expected_header(10000));
     EXPECT_EQ(sender.receive(1).size(), 1u);
     sender.send(pattern_bytes(100));
     sender.reset();
@@ -232,7 +232,7 @@ TEST_F(receiving, cancel_during_a_transfer_shows_nothing_and_leaks_nothing) {
     start(view);
 
     ASSERT_TRUE(sender.connect(view.own_port()));
-    sender.send(size_header(10000));
+    sender.send(expected_header(10000));
     EXPECT_EQ(sender.receive(1).size(), 1u);
     sender.send(pattern_bytes(4096));
     EXPECT_EQ(sender.receive(1).size(), 1u);

@@ -87,7 +87,8 @@ TEST_F(sending, a_refused_connect_is_reported_before_the_new_own_number) {
 
 TEST_F(sending, an_unresolvable_host_is_a_wrong_host_address) {
     // Only where no name server can be asked.
-    if (!network_isolated()) GTEST_SKIP() << "needs a network namespace of its own (unshare -n)";
+    if (!loopback_is_the_only_interface())
+        GTEST_SKIP() << "needs a network namespace of its own (unshare -n)";
     recording_view view(folder.file("source"), u"no-such-host.invalid:80");
 
     run_send(view);

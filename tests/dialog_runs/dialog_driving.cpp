@@ -1,4 +1,4 @@
-#include "tests/sessions/dialog_driving.h"
+#include "tests/dialog_runs/dialog_driving.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

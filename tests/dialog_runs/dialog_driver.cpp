@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "ids/resource_ids.h"
-#include "tests/sessions/dialog_driving.h"
+#include "tests/dialog_runs/dialog_driving.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 

@@ -90,7 +90,8 @@ class driver {
 class two_processes : public testing::TestWithParam<std::size_t> {
   protected:
     void SetUp() override {
-        if (!network_isolated()) GTEST_SKIP() << "needs a network namespace of its own";
+        if (!loopback_is_the_only_interface())
+            GTEST_SKIP() << "needs a network namespace of its own";
         bring_loopback_up_if_isolated();
     }
     temp_folder folder;

@@ -13,7 +13,7 @@
 #include "ids/resource_ids.h"
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
-#include "tests/sessions/dialog_driving.h"
+#include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/session_fixture.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
@@ -44,7 +44,8 @@ class dialog_runs : public session_test {
   protected:
     void SetUp() override {
         session_test::SetUp();
-        if (!network_isolated()) GTEST_SKIP() << "needs a network namespace of its own";
+        if (!loopback_is_the_only_interface())
+            GTEST_SKIP() << "needs a network namespace of its own";
     }
 };
 
@@ -103,7 +104,7 @@ TEST_F(dialog_runs, a_sender_closing_in_the_content_is_reported_with_the_bar_at_
         once_waiting(dialog, [&] {
             script = std::thread([&sender, port] {
                 ASSERT_TRUE(sender.connect(port));
-                sender.send(size_header(20000));
+                sender.send(expected_header(20000));
                 sender.receive(1);
                 sender.send(pattern_bytes(3 * 4096));
                 sender.receive(3);
@@ -152,7 +153,7 @@ TEST_F(dialog_runs, cancel_during_a_reception_closes_the_dialog_quietly) {
         once_waiting(dialog, [&, port] {
             script = std::thread([&, port] {
                 ASSERT_TRUE(sender.connect(port));
-                sender.send(size_header(20000));
+                sender.send(expected_header(20000));
                 sender.receive(1);
                 sender.send(pattern_bytes(4096));
                 sender.receive(1);

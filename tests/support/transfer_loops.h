@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <utility>
+#include <vector>
+
+#include "core/transfer_stream.h"
+#include "platform/socket.h"
+
+class recording_bar : public progress_bar {
+  public:
+    void set_pos(int position) override { positions.push_back(position); }
+    std::vector<int> positions;
+};
+
+template <class Outcome>
+struct loop_result {
+    Outcome outcome{};
+    std::vector<int> positions;
+};
+
+// One end of a transfer's loop as a session runs it: a socket stream with its two archives
+// over the connected socket, a freshly seeded keystream, the loop. The socket is closed however
+// the loop ends, so that the other end sees the connection end. A file that cannot be opened
+// throws as the platform does.
+loop_result<send_outcome> run_send_loop(CSocket& socket, const std::filesystem::path& source,
+                                        keystream_source generator = keystream_source::fast);
+loop_result<receive_outcome> run_receive_loop(CSocket& socket, const std::filesystem::path& target,
+                                              keystream_source generator = keystream_source::fast);
+
+template <class F>
+auto in_thread(F f) {
+    return std::async(std::launch::async, std::move(f));
+}
