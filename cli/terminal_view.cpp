@@ -30,10 +30,35 @@ bool terminal_view::create_socket(unsigned port) {
 
 std::u16string terminal_view::own_number() {
     socket_end end;
-    if (socket_ && local_number(*socket_, end)) return format_peer_number(end);
+    if (socket_ && local_number(*socket_, end)) return own_number_ = format_peer_number(end);
     if (const auto text = message_for(lookup_messages, WSAGetLastError()))
         message_box(std::u16string(*text));
     return u"грешка";
+}
+
+void terminal_view::say_own_name() {
+    socket_end end;
+    if (!(decorate_ || verbose_) || !socket_ || !local_name(*socket_, end)) return;
+    const std::u16string named = format_peer_number(end);
+    if (named != own_number_) print_line(u"твоят номер по име: " + named);
+}
+
+void terminal_view::connection_turned_away(const std::u16string& looked_up,
+                                           const std::u16string& dotted) {
+    std::u16string line = u"отхвърлена връзка от " + looked_up;
+    if (looked_up != dotted) line += u" (" + dotted + u")";
+    print_line(line);
+}
+
+// With two networks the connection may leave from an address other than the outward one that
+// the own number shows; the receiver sees, and must have typed, the one it left from.
+void terminal_view::connection_made() {
+    socket_end end;
+    if (!socket_ || !local_number(*socket_, end)) return;
+    const std::u16string leaving = format_peer_number(end);
+    if (leaving != own_number_)
+        print_line(u"връзката излиза от " + leaving + u", а не от " + own_number_ +
+                   u": получателят вижда номера " + leaving);
 }
 
 void terminal_view::set_known_size(std::optional<std::uint64_t> size) {

@@ -130,6 +130,30 @@ int getnameinfo(const socket_address& address, std::string& host) {
     return 0;
 }
 
+int numeric_host(const socket_address& address, std::string& host) {
+    sockaddr_in ipv4{};
+    if (address.length < static_cast<int>(sizeof ipv4) ||
+        address.length > static_cast<int>(sizeof address.bytes)) {
+        WSASetLastError(WSAEFAULT);
+        return WSAEFAULT;
+    }
+    std::memcpy(&ipv4, address.bytes, sizeof ipv4);
+    if (ipv4.sin_family != AF_INET) {
+        WSASetLastError(WSAEAFNOSUPPORT);
+        return WSAEAFNOSUPPORT;
+    }
+    if (ipv4.sin_addr.s_addr == htonl(INADDR_ANY)) {
+        ipv4.sin_addr.s_addr = htonl(outward_ipv4_address());
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &ipv4.sin_addr, text, sizeof text) == nullptr) {
+        set_last_error_from_errno();
+        return WSAGetLastError();
+    }
+    host = text;
+    return 0;
+}
+
 unsigned port_of(const socket_address& address) {
     sockaddr_in ipv4{};
     std::memcpy(&ipv4, address.bytes, sizeof ipv4);

@@ -94,7 +94,23 @@ bool transfer_dialog::show_own_number() {
     }
     members_.own_label = members_.own_number;
     UpdateData(false);
+    if (found) show_own_name_tip();
     return found;
+}
+
+// A receiver that compares only the text its own name service gives needs the name form.
+// The number is on show before the lookup starts, so a slow name service delays only this.
+void transfer_dialog::show_own_name_tip() {
+    socket_end end;
+    QString tip;
+    if (members_.socket && local_name(*members_.socket, end)) {
+        const std::u16string named = format_peer_number(end);
+        if (named != members_.own_number)
+            tip = QStringLiteral("по име: ") +
+                  QString::fromUtf16(named.data(), static_cast<qsizetype>(named.size()));
+    }
+    for (int id : {idc_own_label, idc_own_number})
+        if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
 }
 
 void transfer_dialog::show_socket_error(std::span<const coded_message> texts, int code,

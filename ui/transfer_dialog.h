@@ -76,6 +76,8 @@ class transfer_dialog : public CDialog, public transfer_view {
     // The own number of the socket into own_number and own_label and the controls, or the
     // lookup's message and "грешка"; false in that case.
     bool show_own_number();
+    // The name form of the own number as the own-number controls' tooltip.
+    void show_own_name_tip();
     void show_socket_error(std::span<const coded_message> texts, int code, const QString& caption);
 
     layout layout_;

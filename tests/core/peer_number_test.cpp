@@ -121,13 +121,20 @@ TEST(PeerAddress, OfAnAcceptedConnectionIsTheConnectingSocketsOwnEnd) {
     ASSERT_TRUE(client.Connect("127.0.0.1", port));
     ASSERT_TRUE(listener.Accept(server));
 
-    // Connected over loopback, the client's own end is 127.0.0.1 with its port.
-    socket_end client_end, seen_by_server;
+    // Connected over loopback, the client's own end is 127.0.0.1 with its port, and the
+    // server sees it so in either form.
+    socket_end client_end, client_name, dotted, looked_up;
     ASSERT_TRUE(local_number(client, client_end));
-    ASSERT_TRUE(peer_address(server, seen_by_server));
-    EXPECT_EQ(to_utf8(seen_by_server.host), to_utf8(client_end.host));
-    EXPECT_EQ(seen_by_server.port, client_end.port);
-    EXPECT_TRUE(peer_matches(seen_by_server, split_peer_number(format_peer_number(client_end))));
+    ASSERT_TRUE(local_name(client, client_name));
+    ASSERT_TRUE(peer_dotted_address(server, dotted));
+    ASSERT_TRUE(peer_address(server, looked_up));
+    EXPECT_EQ(to_utf8(client_end.host), "127.0.0.1");
+    EXPECT_EQ(to_utf8(dotted.host), to_utf8(client_end.host));
+    EXPECT_EQ(to_utf8(looked_up.host), to_utf8(client_name.host));
+    EXPECT_EQ(dotted.port, client_end.port);
+    EXPECT_EQ(looked_up.port, client_end.port);
+    EXPECT_TRUE(peer_matches(dotted, split_peer_number(format_peer_number(client_end))));
+    EXPECT_TRUE(peer_matches(looked_up, split_peer_number(format_peer_number(client_name))));
 }
 
 TEST(PeerAddress, FailsOnAnUnconnectedSocketWithTheReason) {
