@@ -169,6 +169,9 @@ bool CSocket::Accept(CSocket& connected) {
         if (fd >= 0) {
             connected.Close();
             connected.fd_ = fd;
+            // It inherits the listener's SO_REUSEADDR, which would let other sockets share
+            // the port once the listener has gone.
+            set_reuse_address(fd, false);
             apply_dead_connection_limits(fd);
             connected.use_timed_reads();
             return true;

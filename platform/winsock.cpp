@@ -90,6 +90,10 @@ std::string default_route_interface() {
 }  // namespace
 
 int listen(SOCKET s, int backlog) {
+    // Listening on a fixed port that a closed connection's TIME_WAIT still holds needs
+    // SO_REUSEADDR; a listening socket shares its port with no other socket even so.
+    const int reuse = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (::listen(s, backlog) != 0) return set_last_error_from_errno();
     return 0;
 }

@@ -92,6 +92,39 @@ TEST(FormatPeerNumber, SplitsBackIntoTheSameEnd) {
     EXPECT_TRUE(peer_matches(end, split_peer_number(format_peer_number(end))));
 }
 
+// A connection from alpha.lan (10.77.0.1), port 40001, as the receiver's name service names it
+// and in dotted form, against what the receiver typed.
+struct either_case {
+    const char* name;
+    std::u16string looked_up;
+    std::u16string typed;
+    bool matches;
+};
+
+class PeerMatchesEither : public testing::TestWithParam<either_case> {};
+
+TEST_P(PeerMatchesEither, TakesTheLookupsTextOrTheDottedAddressOnly) {
+    const socket_end looked_up{GetParam().looked_up, 40001};
+    const socket_end dotted{u"10.77.0.1", 40001};
+    EXPECT_EQ(peer_matches_either(looked_up, dotted, split_peer_number(GetParam().typed)),
+              GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeerMatchesEither,
+    testing::Values(
+        either_case{"name_typed", u"alpha.lan", u"alpha.lan:40001", true},
+        either_case{"dotted_typed_while_a_name_is_known", u"alpha.lan", u"10.77.0.1:40001", true},
+        either_case{"dotted_typed_without_a_name", u"10.77.0.1", u"10.77.0.1:40001", true},
+        either_case{"other_name_for_the_same_address", u"alpha.lan", u"alpha:40001", false},
+        either_case{"other_letter_case", u"alpha.lan", u"ALPHA.lan:40001", false},
+        either_case{"other_port", u"alpha.lan", u"10.77.0.1:40002", false},
+        either_case{"port_beyond_16_bits", u"alpha.lan", u"10.77.0.1:105537", false},
+        either_case{"other_address", u"alpha.lan", u"10.77.0.3:40001", false},
+        either_case{"address_with_leading_zero", u"alpha.lan", u"10.77.0.01:40001", false},
+        either_case{"empty_host", u"alpha.lan", u":40001", false}),
+    [](const testing::TestParamInfo<either_case>& info) { return std::string(info.param.name); });
+
 unsigned listen_on_any_port(CSocket& listener) {
     EXPECT_TRUE(listener.Create(0));
     EXPECT_EQ(winsock::listen(listener.handle(), 1), 0);
