@@ -101,6 +101,10 @@ struct either_case {
     bool matches;
 };
 
+void PrintTo(const either_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PeerMatchesEither : public testing::TestWithParam<either_case> {};
 
 TEST_P(PeerMatchesEither, TakesTheLookupsTextOrTheDottedAddressOnly) {

@@ -106,6 +106,10 @@ struct holder_case {
     std::function<CSocket*(CSocket& ours, CSocket& spare)> use;
 };
 
+void PrintTo(const holder_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class fixed_port_held : public testing::TestWithParam<holder_case> {};
 
 TEST_P(fixed_port_held, is_shared_with_no_other_socket) {
