@@ -22,8 +22,9 @@ void write_file(const std::filesystem::path& path, const std::string& content) {
 }  // namespace
 
 test_hosts::test_hosts() {
+    // Only where in_own_mounts has hidden the machine's own /run/netns and /etc/netns.
     const char* state = std::getenv("HALVIK_TWO_HOSTS");
-    if (state != nullptr && std::string(state) == "unavailable") {
+    if (state == nullptr || std::string(state) != "own") {
         failure_ = "needs root and a mount namespace of its own (in_own_mounts)";
         return;
     }
@@ -89,13 +90,36 @@ void test_hosts::add_second_network(const std::string& name, int number) {
     run(n + "route add default dev vpn0");
 }
 
+// One nft transaction, so that the cut comes at once in both directions.
 void test_hosts::partition(const std::string& name, const std::string& other) {
-    const std::string nft = "ip netns exec " + name + " nft ";
-    run(nft + "add table inet partition");
-    run(nft + "'add chain inet partition in { type filter hook input priority 0; }'");
-    run(nft + "'add chain inet partition out { type filter hook output priority 0; }'");
-    run(nft + "add rule inet partition in ip saddr " + other + " drop");
-    run(nft + "add rule inet partition out ip daddr " + other + " drop");
+    run("ip netns exec " + name + " nft '" +
+        "add table inet partition; "
+        "add chain inet partition in { type filter hook input priority 0; }; "
+        "add chain inet partition out { type filter hook output priority 0; }; "
+        "add rule inet partition in ip saddr " +
+        other +
+        " counter drop; "
+        "add rule inet partition out ip daddr " +
+        other + " counter drop'");
+}
+
+void test_hosts::heal(const std::string& name) {
+    run("ip netns exec " + name + " nft delete table inet partition");
+}
+
+std::uint64_t test_hosts::dropped_packets(const std::string& name) const {
+    const std::string command = "ip netns exec " + name + " nft list table inet partition";
+    FILE* listing = ::popen(command.c_str(), "r");
+    if (listing == nullptr) return 0;
+    std::uint64_t total = 0;
+    char word[256];
+    while (std::fscanf(listing, "%255s", word) == 1) {
+        unsigned long long packets = 0;
+        if (std::string(word) == "packets" && std::fscanf(listing, "%llu", &packets) == 1)
+            total += packets;
+    }
+    ::pclose(listing);
+    return total;
 }
 
 std::vector<std::string> test_hosts::in(const std::string& name,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,8 +25,11 @@ class test_hosts {
     // then shows its address, 10.99.0.number, while connections to the bridge leave from
     // the bridge address.
     void add_second_network(const std::string& name, int number);
-    // Drops everything between the host and the address, both ways.
+    // Drops everything between the host and the address, both ways, counting what it drops;
+    // heal takes that away again.
     void partition(const std::string& name, const std::string& address);
+    void heal(const std::string& name);
+    std::uint64_t dropped_packets(const std::string& name) const;
 
     // argv run inside the host, killed should the test itself die.
     std::vector<std::string> in(const std::string& name, std::vector<std::string> argv) const;

@@ -349,4 +349,46 @@ TEST_F(two_hosts, a_partition_mid_transfer_ends_both_sides) {
     EXPECT_EQ(sender.close(), 0);
 }
 
+// A cut that heals long before the limits run out changes nothing: the sender retransmits and
+// the file arrives whole.
+TEST_F(two_hosts, a_partition_that_heals_in_time_lets_the_transfer_go_on) {
+    make({"", both_names, both_names});
+    const bytes content = pattern_bytes(std::size_t{8} << 20, 17);
+    write_bytes(folder / "source", content);
+    dialog_in_host receiver(hosts, "beta", "receive", folder);
+    dialog_in_host sender(hosts, "alpha", "send", folder);
+    const std::string receiver_number = receiver.own_number();
+    const std::string sender_number = sender.own_number();
+    receiver.tell("peer " + sender_number);
+    receiver.tell("file " + target().string());
+    sender.tell("peer " + receiver_number);
+    sender.tell("file " + (folder / "source").string());
+    receiver.tell("ok");
+    ASSERT_TRUE(receiver.said("waiting"));
+    sender.tell("ok");
+
+    // The sender is held still while the cut is made, so that the transfer is surely in the
+    // middle when it comes; the cut is healed once it has dropped something.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (bytes_written_by(receiver.process().pid()) < (1u << 18) &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    sender.process().send_signal(SIGSTOP);
+    ASSERT_GE(bytes_written_by(receiver.process().pid()), 1u << 18);
+    hosts.partition("beta", alpha_address);
+    sender.process().send_signal(SIGCONT);
+    while (hosts.dropped_packets("beta") == 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    ASSERT_GT(hosts.dropped_packets("beta"), 0u);
+    hosts.heal("beta");
+
+    ASSERT_TRUE(sender.said("done"));
+    ASSERT_TRUE(receiver.said("done"));
+    EXPECT_EQ(sender.messages(), std::vector<std::string>{});
+    EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+    EXPECT_EQ(read_bytes(target()), content);
+    EXPECT_EQ(receiver.close(), 0);
+    EXPECT_EQ(sender.close(), 0);
+}
+
 }  // namespace
