@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <future>
+#include <vector>
 
 #include "platform/socket.h"
 #include "platform/winsock.h"
@@ -75,6 +77,32 @@ TEST(dead_connection_limits, shortened_ones_apply_to_the_next_connections) {
         EXPECT_EQ(int_option(*end, IPPROTO_TCP, TCP_KEEPCNT), 3);
         EXPECT_EQ(int_option(*end, IPPROTO_TCP, TCP_USER_TIMEOUT), 4000);
     }
+}
+
+// A peer that stays connected but takes nothing (a stopped receiver whose buffers are full)
+// ends a send once the unacknowledged-data limit has passed, as a vanished one would.
+TEST(dead_connection_limits, a_window_closed_past_the_limit_ends_the_send) {
+    limits_guard restore;
+    set_dead_connection_limits(
+        {std::chrono::seconds(1), std::chrono::seconds(1), 2, std::chrono::milliseconds(1000)});
+    CSocket listener, client, server;
+    ASSERT_TRUE(listener.Create(0));
+    const int small = 4096;
+    ::setsockopt(listener.handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(winsock::listen(listener.handle(), 1), 0);
+    ASSERT_TRUE(client.Create(0));
+    ASSERT_TRUE(client.Connect("127.0.0.1", local_port(listener)));
+    ASSERT_TRUE(listener.Accept(server));
+
+    const std::vector<unsigned char> data(std::size_t{64} << 20);
+    auto sending = std::async(std::launch::async, [&] {
+        const long sent = client.Send(data.data(), data.size());
+        return sent == SOCKET_ERROR ? WSAGetLastError() : 0;
+    });
+    // Only a guard against a hang: the limit is a second.
+    if (sending.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        client.CancelBlockingCall();
+    EXPECT_EQ(sending.get(), WSAETIMEDOUT);
 }
 
 TEST(self_connect, to_the_sockets_own_port_is_refused) {
