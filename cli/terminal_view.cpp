@@ -54,7 +54,7 @@ void terminal_view::connection_turned_away(const std::u16string& looked_up,
 // the own number shows; the receiver sees, and must have typed, the one it left from.
 void terminal_view::connection_made() {
     socket_end end;
-    if (!socket_ || !local_number(*socket_, end)) return;
+    if (own_number_.empty() || !socket_ || !local_number(*socket_, end)) return;
     const std::u16string leaving = format_peer_number(end);
     if (leaving != own_number_)
         print_line(u"връзката излиза от " + leaving + u", а не от " + own_number_ +

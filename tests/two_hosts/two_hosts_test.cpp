@@ -221,48 +221,86 @@ TEST_F(two_hosts, the_scripted_example_works_twice_in_a_row) {
     }
 }
 
-// A third host's connection is turned away, with a line that shows both forms of its number,
-// and the sender that was waited for still gets through.
-TEST_F(two_hosts, a_third_hosts_connection_is_turned_away_and_alpha_still_accepted) {
+// A third host's connection is turned away, with a line that shows both forms of its number
+// (one where the receiver has no name for it), and the sender that was waited for still gets
+// through; a receive window does the same without a word.
+struct stranger_case {
+    const char* name;
+    bool beta_knows_gamma;
+    bool receiver_is_a_window;
+};
+
+void PrintTo(const stranger_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class third_host : public two_hosts_test, public testing::WithParamInterface<stranger_case> {};
+
+// Once the receiver waits: its connection is taken and closed again.
+int send_from_gamma(const test_hosts& hosts, const temp_folder& folder,
+                    const std::string& receiver_number) {
+    child_process stranger(hosts.in("gamma", {HALVIK_CLI, "send", (folder / "source").string(),
+                                              "--port", "40003", "--to", receiver_number}),
+                           folder.environment());
+    const int exit = stranger.wait();
+    EXPECT_EQ(stranger.err(), "грешка в комуникацията\n");
+    return exit;
+}
+
+TEST_P(third_host, is_turned_away_and_alpha_still_accepted) {
     const std::string all_names = both_names + "10.77.0.3 gamma\n";
-    make({"", all_names, all_names});
+    make({"", all_names, GetParam().beta_knows_gamma ? all_names : both_names});
     hosts.add("gamma", 3, all_names);
     ASSERT_TRUE(hosts.available()) << hosts.failure();
     const bytes content = pattern_bytes(70000, 15);
     write_bytes(folder / "source", content);
+    const std::string alpha_number = alpha_address + ":40001";
 
-    child_process receiver(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
-                                             alpha_address + ":40001"}),
-                           folder.environment());
-    const auto receiver_line = receiver.stdout_line("твоят номер: ");
-    ASSERT_TRUE(receiver_line);
-    const std::string receiver_number = number_of(*receiver_line);
-
-    // The receiver may not listen yet when gamma first tries; gamma then tries again.
-    int stranger_exit = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        child_process stranger(hosts.in("gamma", {HALVIK_CLI, "send", (folder / "source").string(),
-                                                  "--port", "40003", "--to", receiver_number}),
+    if (GetParam().receiver_is_a_window) {
+        dialog_in_host receiver(hosts, "beta", "receive", folder);
+        const std::string receiver_number = receiver.own_number();
+        receiver.tell("peer " + alpha_number);
+        receiver.tell("file " + target().string());
+        receiver.tell("ok");
+        ASSERT_TRUE(receiver.said("waiting"));
+        EXPECT_EQ(send_from_gamma(hosts, folder, receiver_number), 4);
+        child_process sender(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
+                                                "--port", "40001", "--to", receiver_number}),
+                             folder.environment());
+        EXPECT_EQ(sender.wait(), 0) << sender.err();
+        ASSERT_TRUE(receiver.said("done"));
+        EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+        EXPECT_EQ(receiver.close(), 0);
+    } else {
+        child_process receiver(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
+                                                 alpha_number, "--verbose"}),
                                folder.environment());
-        stranger_exit = stranger.wait();
-        if (stranger.err().find("опитът за свързване беше отхвърлен") == std::string::npos) {
-            EXPECT_NE(stranger.err().find("грешка в комуникацията"), std::string::npos)
-                << stranger.err();
-            break;
-        }
+        const auto receiver_line = receiver.stdout_line("твоят номер: ");
+        ASSERT_TRUE(receiver_line);
+        ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+        const std::string receiver_number = number_of(*receiver_line);
+        EXPECT_EQ(send_from_gamma(hosts, folder, receiver_number), 4);
+        const auto turned_away = receiver.stderr_line("отхвърлена връзка от ");
+        ASSERT_TRUE(turned_away) << receiver.err();
+        EXPECT_EQ(*turned_away, GetParam().beta_knows_gamma
+                                    ? "отхвърлена връзка от gamma:40003 (10.77.0.3:40003)"
+                                    : "отхвърлена връзка от 10.77.0.3:40003");
+        child_process sender(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
+                                                "--port", "40001", "--to", receiver_number}),
+                             folder.environment());
+        EXPECT_EQ(sender.wait(), 0) << sender.err();
+        EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     }
-    EXPECT_EQ(stranger_exit, 4);
-    const auto turned_away = receiver.stderr_line("отхвърлена връзка от ");
-    ASSERT_TRUE(turned_away) << receiver.err();
-    EXPECT_EQ(*turned_away, "отхвърлена връзка от gamma:40003 (10.77.0.3:40003)");
-
-    child_process sender(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
-                                            "--port", "40001", "--to", receiver_number}),
-                         folder.environment());
-    EXPECT_EQ(sender.wait(), 0) << sender.err();
-    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(target()), content);
 }
+
+INSTANTIATE_TEST_SUITE_P(strangers, third_host,
+                         testing::Values(stranger_case{"named_at_the_receiver", true, false},
+                                         stranger_case{"unknown_to_the_receiver", false, false},
+                                         stranger_case{"at_a_receive_window", true, true}),
+                         [](const testing::TestParamInfo<stranger_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // With a second network holding the default route, the own number shows that network's
 // address while the connection leaves from the bridge: the sender says so, and the receiver
