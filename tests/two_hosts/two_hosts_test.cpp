@@ -3,7 +3,6 @@
 // side shows typed into the other as its user would.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
