@@ -30,17 +30,17 @@ bool terminal_view::create_socket(unsigned port) {
 
 std::u16string terminal_view::own_number() {
     socket_end end;
-    if (socket_ && local_number(*socket_, end)) return own_number_ = format_peer_number(end);
+    if (socket_ && local_number(*socket_, end)) {
+        own_end_ = end;
+        return own_number_ = format_peer_number(end);
+    }
     if (const auto text = message_for(lookup_messages, WSAGetLastError()))
         message_box(std::u16string(*text));
     return u"грешка";
 }
 
 void terminal_view::say_own_name() {
-    socket_end end;
-    if (!(decorate_ || verbose_) || !socket_ || !local_name(*socket_, end)) return;
-    const std::u16string named = format_peer_number(end);
-    if (named != own_number_) print_line(u"твоят номер по име: " + named);
+    if ((decorate_ || verbose_) && !own_number_.empty()) own_name_.start(own_end_);
 }
 
 void terminal_view::connection_turned_away(const std::u16string& looked_up,
@@ -93,6 +93,7 @@ void terminal_view::message_box(const std::u16string& text) {
 }
 
 progress_bar& terminal_view::progress() {
+    own_name_.seal();
     if (!meter_) meter_ = std::make_unique<progress_meter>(decorate_, known_size_);
     return *meter_;
 }
@@ -107,6 +108,7 @@ void terminal_view::renew_socket() {
 }
 
 void terminal_view::print_line(const std::u16string& text) {
+    own_name_.seal();
     if (meter_) meter_->clear();
     std::fprintf(stderr, "%s\n", to_utf8(text).c_str());
     std::fflush(stderr);

@@ -35,6 +35,17 @@ bool local_name(const CSocket& socket, socket_end& end) {
     return look_up(winsock::getsockname, winsock::getnameinfo, socket, end);
 }
 
+bool name_form(const socket_end& dotted, socket_end& named) {
+    std::string host;
+    if (const int result = winsock::name_of_dotted(to_utf8(dotted.host), host)) {
+        WSASetLastError(result);
+        return false;
+    }
+    named.host = from_utf8(host);
+    named.port = dotted.port;
+    return true;
+}
+
 bool peer_address(const CSocket& socket, socket_end& end) {
     return look_up(winsock::getpeername, winsock::getnameinfo, socket, end);
 }

@@ -25,6 +25,8 @@ bool local_number(const CSocket& socket, socket_end& end);
 // The same end with the host text that this machine's name service gives for that address:
 // a receiver that compares only its own lookup's text needs this form.
 bool local_name(const CSocket& socket, socket_end& end);
+// The same for a number already in dotted form, without a socket: safe on any thread.
+bool name_form(const socket_end& dotted, socket_end& named);
 // A connected socket's remote end as the name service gives it (a name where it has one),
 // and in dotted numeric form without asking it.
 bool peer_address(const CSocket& socket, socket_end& end);

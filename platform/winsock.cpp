@@ -158,6 +158,19 @@ int numeric_host(const socket_address& address, std::string& host) {
     return 0;
 }
 
+int name_of_dotted(const std::string& dotted, std::string& host) {
+    sockaddr_in ipv4{};
+    ipv4.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, dotted.c_str(), &ipv4.sin_addr) != 1) {
+        WSASetLastError(WSAEINVAL);
+        return WSAEINVAL;
+    }
+    socket_address address;
+    std::memcpy(address.bytes, &ipv4, sizeof ipv4);
+    address.length = sizeof ipv4;
+    return getnameinfo(address, host);
+}
+
 unsigned port_of(const socket_address& address) {
     sockaddr_in ipv4{};
     std::memcpy(&ipv4, address.bytes, sizeof ipv4);

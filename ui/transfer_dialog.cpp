@@ -12,6 +12,7 @@
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
 #include "res/resource.h"
+#include "ui/own_name_lookup.h"
 #include "ui/run_input_filter.h"
 
 namespace {
@@ -37,7 +38,8 @@ transfer_dialog::transfer_dialog(const layout& layout, member_refs members)
       layout_(layout),
       members_(members),
       progress_(std::make_unique<progress_adapter>(
-          *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))) {}
+          *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))),
+      name_lookup_(std::make_unique<own_name_lookup>(*this)) {}
 
 transfer_dialog::~transfer_dialog() = default;
 
@@ -94,23 +96,23 @@ bool transfer_dialog::show_own_number() {
     }
     members_.own_label = members_.own_number;
     UpdateData(false);
-    if (found) show_own_name_tip();
+    show_own_name_tip(found ? &end : nullptr);
     return found;
 }
 
-// A receiver that compares only the text its own name service gives needs the name form.
-// The number is on show before the lookup starts, so a slow name service delays only this.
-void transfer_dialog::show_own_name_tip() {
-    socket_end end;
-    QString tip;
-    if (members_.socket && local_name(*members_.socket, end)) {
-        const std::u16string named = format_peer_number(end);
-        if (named != members_.own_number)
+// A receiver that compares only the text its own name service gives needs the name form. It
+// is looked up off this thread: a slow name service delays the tooltip, never the window.
+void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
+    const auto set_tip = [this](const std::u16string& named) {
+        QString tip;
+        if (!named.empty() && named != members_.own_number)
             tip = QStringLiteral("по име: ") +
                   QString::fromUtf16(named.data(), static_cast<qsizetype>(named.size()));
-    }
-    for (int id : {idc_own_label, idc_own_number})
-        if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
+        for (int id : {idc_own_label, idc_own_number})
+            if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
+    };
+    set_tip(u"");
+    if (dotted) name_lookup_->start(*dotted, set_tip);
 }
 
 void transfer_dialog::show_socket_error(std::span<const coded_message> texts, int code,

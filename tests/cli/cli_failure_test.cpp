@@ -108,18 +108,12 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     sender.Close();
 
     EXPECT_EQ(receiver.wait(), 4);
-    // With --verbose the name form of the receiver's own number comes first, if it has one.
-    socket_end receiver_name;
-    CSocket probe;
-    ASSERT_TRUE(probe.Create(0) && local_name(probe, receiver_name));
-    receiver_name.port = static_cast<unsigned>(receiver_number.port);
-    const std::string name_line =
-        receiver_name.host == receiver_number.host
-            ? ""
-            : "твоят номер по име: " + to_utf8(format_peer_number(receiver_name)) + "\n";
-    EXPECT_EQ(receiver.err(), name_line + "чакам връзка от изпращача " +
-                                  to_utf8(format_peer_number(sender_end)) +
-                                  "\nгрешка в комуникацията\n");
+    // With --verbose the name form of the receiver's own number may come first, when its
+    // lookup ended before the waiting line.
+    std::string said = receiver.err();
+    if (said.rfind("твоят номер по име: ", 0) == 0) said.erase(0, said.find('\n') + 1);
+    EXPECT_EQ(said, "чакам връзка от изпращача " + to_utf8(format_peer_number(sender_end)) +
+                        "\nгрешка в комуникацията\n");
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
 }
 

@@ -1,6 +1,7 @@
 // The send dialog against its own number, and what the own-number control offers besides the
 // number; offscreen, in a network namespace of its own.
 #include <gtest/gtest.h>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -55,11 +56,15 @@ TEST_F(dialog_numbers, own_number_is_dotted_with_the_name_form_as_its_tooltip) {
         socket_end named;
         ASSERT_TRUE(dialog.socket && local_name(*dialog.socket, named));
         const QString name_form = QString::fromStdU16String(format_peer_number(named));
-        const QString tip = dialog.GetDlgItem(idc_own_label)->toolTip();
-        if (name_form == shown)
-            EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
-        else
-            EXPECT_EQ(tip, QStringLiteral("по име: ") + name_form);
+        // The name is looked up off the dialog's thread; the tooltip follows once it is known.
+        QWidget* label = dialog.GetDlgItem(idc_own_label);
+        if (name_form != shown) {
+            const QString expected = QStringLiteral("по име: ") + name_form;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return label->toolTip() == expected; }, 20000))
+                << label->toolTip().toStdString();
+        } else {
+            EXPECT_TRUE(label->toolTip().isEmpty()) << label->toolTip().toStdString();
+        }
         click_control(dialog, IDCANCEL);
     });
 }

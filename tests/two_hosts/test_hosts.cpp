@@ -90,6 +90,15 @@ void test_hosts::add_second_network(const std::string& name, int number) {
     run(n + "route add default dev vpn0");
 }
 
+void test_hosts::silence_name_service(const std::string& name) {
+    const std::filesystem::path etc = std::filesystem::path("/etc/netns") / name;
+    write_file(etc / "nsswitch.conf", "hosts: files dns\n");
+    write_file(etc / "resolv.conf", "nameserver 10.77.0.9\noptions timeout:30 attempts:5\n");
+    // A neighbour that is never there: the queries go out onto the bridge and nothing answers
+    // or reports them undeliverable.
+    run("ip -n " + name + " neigh replace 10.77.0.9 lladdr " + mac(9) + " dev eth0 nud permanent");
+}
+
 // One nft transaction, so that the cut comes at once in both directions.
 void test_hosts::partition(const std::string& name, const std::string& other) {
     run("ip netns exec " + name + " nft '" +

@@ -25,6 +25,9 @@ class test_hosts {
     // then shows its address, 10.99.0.number, while connections to the bridge leave from
     // the bridge address.
     void add_second_network(const std::string& name, int number);
+    // The host's name service asks a name server (10.77.0.9, on the bridge) that never
+    // answers, for whatever its hosts file does not hold; each lookup then takes minutes.
+    void silence_name_service(const std::string& name);
     // Drops everything between the host and the address, both ways, counting what it drops;
     // heal takes that away again.
     void partition(const std::string& name, const std::string& address);

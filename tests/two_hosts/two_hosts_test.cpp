@@ -428,4 +428,52 @@ TEST_F(two_hosts, a_partition_that_heals_in_time_lets_the_transfer_go_on) {
     EXPECT_EQ(sender.close(), 0);
 }
 
+// The own number needs no name service: with one that never answers, a window and halvik-cli
+// on beta show their numbers and carry a file at once (the name form, looked up on the side,
+// comes minutes later if at all). A lookup in the way would hold them past the deadline.
+TEST_F(two_hosts, a_name_service_that_never_answers_holds_up_nothing) {
+    make({"", both_names, "10.77.0.1 alpha\n"});
+    hosts.silence_name_service("beta");
+    ASSERT_TRUE(hosts.available()) << hosts.failure();
+    const bytes content = pattern_bytes(50000, 18);
+    write_bytes(folder / "source", content);
+
+    {
+        dialog_in_host receiver(hosts, "beta", "receive", folder);
+        const std::string receiver_number = receiver.own_number();
+        EXPECT_EQ(host_of(receiver_number), beta_address);
+        child_process sender(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
+                                                "--port", "40001"}),
+                             folder.environment());
+        const auto sender_line = sender.stdout_line("твоят номер: ");
+        ASSERT_TRUE(sender_line);
+        receiver.tell("peer " + number_of(*sender_line));
+        receiver.tell("file " + target().string());
+        receiver.tell("ok");
+        ASSERT_TRUE(receiver.said("waiting"));
+        ASSERT_TRUE(sender.stdout_shows("номер на получател: "));
+        sender.write_stdin(receiver_number + "\n");
+        EXPECT_EQ(sender.wait(), 0) << sender.err();
+        ASSERT_TRUE(receiver.said("done"));
+        EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+        EXPECT_EQ(receiver.close(), 0);
+        EXPECT_EQ(read_bytes(target()), content);
+    }
+    std::filesystem::remove(target());
+
+    child_process receiver(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
+                                             alpha_address + ":40001", "--verbose"}),
+                           folder.environment());
+    const auto receiver_line = receiver.stdout_line("твоят номер: ");
+    ASSERT_TRUE(receiver_line);
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process sender(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
+                                            "--port", "40001", "--to", number_of(*receiver_line)}),
+                         folder.environment());
+    EXPECT_EQ(sender.wait(), 0) << sender.err();
+    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    EXPECT_EQ(read_bytes(target()), content);
+    EXPECT_EQ(receiver.err().find("по име"), std::string::npos) << receiver.err();
+}
+
 }  // namespace
