@@ -74,6 +74,7 @@ int run(const cli_options& options) {
     if (!view.create_socket(options.port)) return exit_network;
     std::printf("твоят номер: %s\n", to_utf8(view.own_number()).c_str());
     std::fflush(stdout);
+    view.say_own_name();
 
     std::string number;
     if (options.peer_number) {

@@ -30,10 +30,35 @@ bool terminal_view::create_socket(unsigned port) {
 
 std::u16string terminal_view::own_number() {
     socket_end end;
-    if (socket_ && local_number(*socket_, end)) return format_peer_number(end);
+    if (socket_ && local_number(*socket_, end)) {
+        own_end_ = end;
+        return own_number_ = format_peer_number(end);
+    }
     if (const auto text = message_for(lookup_messages, WSAGetLastError()))
         message_box(std::u16string(*text));
     return u"грешка";
+}
+
+void terminal_view::say_own_name() {
+    if ((decorate_ || verbose_) && !own_number_.empty()) own_name_.start(own_end_);
+}
+
+void terminal_view::connection_turned_away(const std::u16string& looked_up,
+                                           const std::u16string& dotted) {
+    std::u16string line = u"отхвърлена връзка от " + looked_up;
+    if (looked_up != dotted) line += u" (" + dotted + u")";
+    print_line(line);
+}
+
+// With two networks the connection may leave from an address other than the outward one that
+// the own number shows; the receiver sees, and must have typed, the one it left from.
+void terminal_view::connection_made() {
+    socket_end end;
+    if (own_number_.empty() || !socket_ || !local_number(*socket_, end)) return;
+    const std::u16string leaving = format_peer_number(end);
+    if (leaving != own_number_)
+        print_line(u"връзката излиза от " + leaving + u", а не от " + own_number_ +
+                   u": получателят вижда номера " + leaving);
 }
 
 void terminal_view::set_known_size(std::optional<std::uint64_t> size) {
@@ -68,6 +93,7 @@ void terminal_view::message_box(const std::u16string& text) {
 }
 
 progress_bar& terminal_view::progress() {
+    own_name_.seal();
     if (!meter_) meter_ = std::make_unique<progress_meter>(decorate_, known_size_);
     return *meter_;
 }
@@ -82,6 +108,7 @@ void terminal_view::renew_socket() {
 }
 
 void terminal_view::print_line(const std::u16string& text) {
+    own_name_.seal();
     if (meter_) meter_->clear();
     std::fprintf(stderr, "%s\n", to_utf8(text).c_str());
     std::fflush(stderr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/own_name_line.h"
 #include "cli/progress_meter.h"
 #include "sessions/transfer_view.h"
 
@@ -27,6 +28,9 @@ class terminal_view : public transfer_view {
     bool create_socket(unsigned port);
     // The own number, or "грешка" after the message the dialog would show.
     std::u16string own_number();
+    // The name form of the own number on standard error, when the name service has one and
+    // the waiting line would be shown too; looked up on the side (own_name_line).
+    void say_own_name();
 
     // The file's size for the progress line of a sender; unknown to a receiver.
     void set_known_size(std::optional<std::uint64_t> size);
@@ -49,6 +53,9 @@ class terminal_view : public transfer_view {
     std::u16string& peer_number() override { return peer_number_; }
     std::u16string& peer_number_label() override { return peer_number_label_; }
     CSocket* socket() override { return socket_.get(); }
+    void connection_turned_away(const std::u16string& looked_up,
+                                const std::u16string& dotted) override;
+    void connection_made() override;
 
   private:
     void print_line(const std::u16string& text);
@@ -57,6 +64,9 @@ class terminal_view : public transfer_view {
     std::u16string file_name_;
     std::u16string peer_number_;
     std::u16string peer_number_label_ = u"въведи";
+    std::u16string own_number_;
+    socket_end own_end_;
+    own_name_line own_name_;
     std::unique_ptr<CSocket> socket_;
     bool decorate_;
     bool verbose_;

@@ -35,6 +35,7 @@ class child_process {
     int wait();
 
     const std::string& out() const noexcept { return out_; }
+    int pid() const noexcept { return pid_; }
     const std::string& err() const noexcept { return err_; }
 
   private:

@@ -108,9 +108,12 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     sender.Close();
 
     EXPECT_EQ(receiver.wait(), 4);
-    EXPECT_EQ(receiver.err(), "чакам връзка от изпращача " +
-                                  to_utf8(format_peer_number(sender_end)) +
-                                  "\nгрешка в комуникацията\n");
+    // With --verbose the name form of the receiver's own number may come first, when its
+    // lookup ended before the waiting line.
+    std::string said = receiver.err();
+    if (said.rfind("твоят номер по име: ", 0) == 0) said.erase(0, said.find('\n') + 1);
+    EXPECT_EQ(said, "чакам връзка от изпращача " + to_utf8(format_peer_number(sender_end)) +
+                        "\nгрешка в комуникацията\n");
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
 }
 

@@ -66,7 +66,7 @@ TEST(cli_prompts, each_side_asks_for_the_other_number_on_standard_input) {
 }
 
 // The receiver takes only the typed sender: another program connecting first is turned
-// away without a word, and the right one still gets through.
+// away (with a line on standard error), and the right one still gets through.
 TEST(cli_prompts, receiver_turns_away_a_sender_from_another_number) {
     temp_folder folder;
     const bytes content = pattern_bytes(5000, 4);
