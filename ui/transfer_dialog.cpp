@@ -12,6 +12,7 @@
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
 #include "res/resource.h"
+#include "settings/transfer_settings.h"
 #include "ui/run_input_filter.h"
 
 namespace {
@@ -194,4 +195,8 @@ void transfer_dialog::message_box(const std::u16string& text) {
 
 progress_bar& transfer_dialog::progress() {
     return *progress_;
+}
+
+transfer_options transfer_dialog::options() const {
+    return read_transfer_settings().options;
 }

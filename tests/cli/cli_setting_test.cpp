@@ -20,9 +20,12 @@ const std::string valid_value = "13198A2E03707344A4093822299F31D0082EFA98EC4E6C8
 const std::string invalid_message =
     "началната стойност на ключовия поток в настройките е невалидна\n";
 
-void put(const std::filesystem::path& path, const std::string& text) {
+// Readable by its owner only, as a file with a private value should be.
+void put(const std::filesystem::path& path, const std::string& text,
+         std::filesystem::perms rights = std::filesystem::perms(0600)) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::permissions(path, rights);
 }
 
 std::string section(const std::string& value) {
@@ -56,7 +59,8 @@ TEST_P(cli_start_value, is_read_from_the_desktop_program_settings) {
         EXPECT_EQ(sender.out(), "");  // refused before any socket
     } else {
         EXPECT_EQ(sender.wait(), 3);
-        EXPECT_EQ(sender.err(), "грешка при отварянето на файла\n");
+        EXPECT_EQ(sender.err().rfind("грешка при отварянето на файла\nhalvik-cli: ", 0), 0u)
+            << sender.err();
     }
 }
 
