@@ -12,6 +12,11 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// Between lines only these count as blank; a form feed or vertical tab starts a line.
+bool is_line_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool is_special(char c) {
     return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
 }
@@ -34,7 +39,7 @@ bool next_line(std::string_view data, std::size_t& position, ini_line& line) {
     bool in_quotes = false;
     line.equals = none;
     std::size_t start = position;
-    while (start < data.size() && is_space(data[start])) ++start;
+    while (start < data.size() && is_line_space(data[start])) ++start;
     std::size_t i = start;
     while (i < data.size()) {
         const char c = data[i];
@@ -61,7 +66,7 @@ bool next_line(std::string_view data, std::size_t& position, ini_line& line) {
             in_quotes = !in_quotes;
         } else if (i == start + 1) {  // ';' opening the line: a comment
             while (i < data.size() && data[i] != '\n' && data[i] != '\r') ++i;
-            while (i < data.size() && is_space(data[i])) ++i;
+            while (i < data.size() && is_line_space(data[i])) ++i;
             start = i;
         } else if (!in_quotes) {
             --i;
@@ -164,6 +169,7 @@ decoded_value decode_value(std::string_view raw) {
     std::size_t chop_limit = 0;
     // A value that ends inside an escape keeps its trailing blanks.
     bool chop = true;
+    bool decoded_any = false;
     while (i < raw.size()) {
         const char c = raw[i];
         if (c == '\\') {
@@ -243,7 +249,11 @@ decoded_value decode_value(std::string_view raw) {
         }
         std::size_t end = i + 1;
         while (end < raw.size() && raw[end] != '\\' && raw[end] != '"' && raw[end] != ',') ++end;
-        text += from_utf8(raw.substr(i, end - i));
+        std::string_view run = raw.substr(i, end - i);
+        // One decoder reads the whole value, and it drops a byte-order mark it starts with.
+        if (!decoded_any && run.substr(0, 3) == "\xEF\xBB\xBF") run.remove_prefix(3);
+        decoded_any = true;
+        text += from_utf8(run);
         i = end;
     }
     if (chop && !quoted) chop_trailing_blanks(text, chop_limit);

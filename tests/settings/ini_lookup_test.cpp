@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 #include <fstream>
+#include <iterator>
+#include <random>
 
 #include "settings/ini_text.h"
 #include "tests/cli/cli_support.h"
@@ -15,28 +17,31 @@ struct file_case {
     const char16_t* key = u"keystream/start_value";
 };
 
-class ini_file : public ::testing::TestWithParam<file_case> {};
-
-// The desktop program's settings library and our reader take each odd file the same way:
-// the same text, the same non-text value, or nothing.
-TEST_P(ini_file, reads_the_key_as_qt_does) {
-    temp_folder folder;
-    const auto path = folder / "halvik.conf";
-    std::ofstream(path, std::ios::binary) << GetParam().text;
-
+// The desktop program's settings library and our reader take the file the same way: the
+// same text, the same non-text value, or nothing.
+void expect_read_as_qt_does(const std::filesystem::path& path, const std::string& text,
+                            std::u16string_view key) {
+    std::ofstream(path, std::ios::binary) << text;
     const QSettings qt(QString::fromStdString(path.string()), QSettings::IniFormat);
-    const QString key = QString::fromStdU16String(GetParam().key);
-    const std::optional<ini_entry> ours = ini_lookup(GetParam().text, GetParam().key);
+    const QString qt_key = QString::fromStdU16String(std::u16string(key));
+    const std::optional<ini_entry> ours = ini_lookup(text, key);
 
-    ASSERT_EQ(ours.has_value(), qt.contains(key)) << GetParam().text;
+    ASSERT_EQ(ours.has_value(), qt.contains(qt_key)) << text;
     if (!ours) return;
-    const QVariant value = qt.value(key);
+    const QVariant value = qt.value(qt_key);
     const bool qt_text =
         value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
-    ASSERT_EQ(ours->is_text, qt_text) << GetParam().text;
+    ASSERT_EQ(ours->is_text, qt_text) << text;
     if (ours->is_text) {
-        EXPECT_EQ(ours->text, value.toString().toStdU16String()) << GetParam().text;
+        EXPECT_EQ(ours->text, value.toString().toStdU16String()) << text;
     }
+}
+
+class ini_file : public ::testing::TestWithParam<file_case> {};
+
+TEST_P(ini_file, reads_the_key_as_qt_does) {
+    temp_folder folder;
+    expect_read_as_qt_does(folder / "halvik.conf", GetParam().text, GetParam().key);
 }
 
 const std::string bom = "\xEF\xBB\xBF";
@@ -50,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         file_case{"byte_order_mark_crlf", bom + "[keystream]\r\nstart_value=abc\r\n"},
         file_case{"crlf", "[keystream]\r\nstart_value=abc\r\n"},
         file_case{"cr_only", "[keystream]\rstart_value=abc\r"},
+        file_case{"form_feed_starts_a_line", "\f[keystream]\nstart_value=abc\n"},
+        file_case{"byte_order_mark_in_value",
+                  "[keystream]\nstart_value=\xEF\xBB\xBF"
+                  "abc\n"},
         file_case{"no_final_line_end", "[keystream]\nstart_value=abc"},
         file_case{"blanks_around_equals", "[keystream]\n  start_value  =  ab cd \t \n"},
         file_case{"quoted", "[keystream]\nstart_value=\"  ab ; cd \"\n"},
@@ -115,6 +124,84 @@ INSTANTIATE_TEST_SUITE_P(
         file_case{"in_flight_setting", "[transfer]\nchunks_in_flight = \"64\"\n",
                   u"transfer/chunks_in_flight"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files put together from the pieces that make INI files odd, in a fixed pseudo-random order
+// (the same on every run), each read by both.
+TEST(ini_file_pieces, are_read_as_qt_reads_them) {
+    static const char* const pieces[] = {"[keystream]",
+                                         "[ keystream ]",
+                                         "[General]",
+                                         "[%General]",
+                                         "[keystream/a]",
+                                         "[keystream/z]",
+                                         "[kEystream]",
+                                         "[key%73tream]",
+                                         "start_value",
+                                         "start%5Fvalue",
+                                         "start%U005fvalue",
+                                         "%",
+                                         "%4",
+                                         "%U",
+                                         "%2F",
+                                         "%5C",
+                                         "keystream/start_value",
+                                         "keystream\\start_value",
+                                         "=",
+                                         " = ",
+                                         "\n",
+                                         "\r\n",
+                                         "\r",
+                                         "\v",
+                                         "\f",
+                                         ";",
+                                         " ; c",
+                                         "\"",
+                                         "\"\n",
+                                         "\\",
+                                         "\\\\",
+                                         "\\x",
+                                         "\\x41",
+                                         "\\101",
+                                         "\\0",
+                                         "\\n",
+                                         "\\t",
+                                         "\\\n",
+                                         "\\\r\n",
+                                         ",",
+                                         " ",
+                                         "\t",
+                                         "a",
+                                         "B",
+                                         "0",
+                                         "0x",
+                                         "@ByteArray(",
+                                         "@String(",
+                                         "@Invalid()",
+                                         "@Rect(",
+                                         "@Size(1 2)",
+                                         "@Variant(",
+                                         "@DateTime(",
+                                         "@@",
+                                         ")",
+                                         "ц",
+                                         "\xFF",
+                                         "[",
+                                         "]",
+                                         "\xEF\xBB\xBF",
+                                         "x=1"};
+    std::mt19937 random(20261218);
+    temp_folder folder;
+    for (int round = 0; round < 5000 && !HasFailure(); ++round) {
+        std::string text = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+        for (int i = 0, count = 3 + static_cast<int>(random() % 25); i < count; ++i) {
+            if (random() % 3 == 0) text += "[keystream]\nstart_value=";
+            text += pieces[random() % std::size(pieces)];
+        }
+        // A file name of its own each time: Qt keeps what it read of a file it has seen.
+        expect_read_as_qt_does(folder / ("halvik-" + std::to_string(round) + ".conf"), text,
+                               u"keystream/start_value");
+    }
+}
 
 // What Qt itself writes, our reader reads back.
 TEST(ini_written_by_qt, reads_back) {
