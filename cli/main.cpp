@@ -4,6 +4,7 @@
 // from how the run ended.
 
 #include <unistd.h>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -91,11 +92,15 @@ void warn_about(const transfer_settings& settings) {
 }
 
 // The file to send is looked at before anything is asked or opened, as terminal tools do.
+// A FIFO, a socket or a character device has no length to send.
 bool source_is_readable(const std::string& path, terminal_view& view) {
-    const int error = unreadable_reason(path);
-    if (error == 0) return true;
+    const source_check check = check_source_file(path);
+    if (check.result == source_check::outcome::readable) return true;
+    const std::string reason = check.result == source_check::outcome::not_a_file
+                                   ? "не е обикновен файл"
+                                   : system_error_text(check.error);
     view.message_box(std::u16string(messages::file_cannot_be_opened));
-    std::fprintf(stderr, "halvik-cli: %s: %s\n", path.c_str(), system_error_text(error).c_str());
+    std::fprintf(stderr, "halvik-cli: %s: %s\n", path.c_str(), reason.c_str());
     return false;
 }
 
@@ -212,6 +217,8 @@ int run(const cli_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The system's reasons (why a file cannot be read) in the user's language.
+    std::setlocale(LC_MESSAGES, "");
     const parsed_options parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) return usage_error(parsed.error);
     const cli_options& options = *parsed.options;

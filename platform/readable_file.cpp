@@ -7,17 +7,22 @@
 #include <cerrno>
 #include <system_error>
 
-int unreadable_reason(const std::string& path) {
+source_check check_source_file(const std::string& path) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
+    if (fd < 0) return {source_check::outcome::system_error, errno};
+    source_check check;
     struct stat status {};
-    int error = ::fstat(fd, &status) == 0 ? 0 : errno;
-    if (!error && S_ISDIR(status.st_mode)) error = EISDIR;
+    if (::fstat(fd, &status) != 0)
+        check = {source_check::outcome::system_error, errno};
+    else if (S_ISDIR(status.st_mode))
+        check = {source_check::outcome::system_error, EISDIR};
+    else if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode))
+        check = {source_check::outcome::not_a_file, 0};
     ::close(fd);
-    return error;
+    return check;
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {

@@ -3,9 +3,14 @@
 #include <optional>
 #include <string>
 
-// Why the file at path cannot be read as a file: 0 when it can, else the errno value (a
-// folder gives EISDIR). Opening does not wait for the writer of a FIFO.
-int unreadable_reason(const std::string& path);
+// Whether the file at path can be read as a file of known length: a regular file or a block
+// device. Opening does not wait for the writer of a FIFO.
+struct source_check {
+    enum class outcome { readable, system_error, not_a_file };
+    outcome result = outcome::readable;
+    int error = 0;  // the errno value of a system error (a folder gives EISDIR)
+};
+source_check check_source_file(const std::string& path);
 
 // The whole content of the regular file at path; nullopt when there is none that can be read
 // (missing, a folder, a FIFO, no right to read it).

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <map>
 
 #include "core/peer_number.h"
@@ -27,13 +28,19 @@ TEST_P(cli_unreadable_source, fails_at_once_as_a_local_file_problem) {
     std::filesystem::create_directories(folder / "folder");
     write_bytes(folder / "file", pattern_bytes(10, 1));
     std::filesystem::create_symlink(folder / "nowhere", folder / "dangling");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
     const std::map<std::string, std::filesystem::path> paths{
         {"missing", folder / "absent"},
         {"folder", folder / "folder"},
         {"under_a_file", folder / "file" / "x"},
-        {"dangling_link", folder / "dangling"}};
+        {"dangling_link", folder / "dangling"},
+        {"fifo", folder / "fifo"},
+        {"character_device", "/dev/null"}};
     const std::string path = paths.at(GetParam().name).string();
-    child_process sender({cli_binary(), "send", path}, folder.environment());
+    // The system's reasons as the C locale words them.
+    std::vector<std::string> environment = folder.environment();
+    environment.push_back("LC_ALL=C");
+    child_process sender({cli_binary(), "send", path}, environment);
     EXPECT_EQ(sender.wait(), 3);
     EXPECT_EQ(sender.err(), "грешка при отварянето на файла\nhalvik-cli: " + path + ": " +
                                 GetParam().reason + "\n");
