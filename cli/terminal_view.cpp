@@ -18,10 +18,15 @@ unsigned stderr_columns() {
     return terminal_columns(STDERR_FILENO).value_or(80);
 }
 
-std::string base_name(const std::u16string& path) {
+// The name as the progress line shows it: control characters in a file name would move the
+// cursor or start an escape sequence, so they show as '?'.
+std::string shown_name(const std::u16string& path) {
     const std::string text = to_utf8(path);
     const std::size_t slash = text.rfind('/');
-    return slash == std::string::npos ? text : text.substr(slash + 1);
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return name;
 }
 
 }  // namespace
@@ -96,7 +101,7 @@ void terminal_view::message_box(const std::u16string& text) {
 
 progress_bar& terminal_view::progress() {
     if (!meter_)
-        meter_ = std::make_unique<progress_meter>(drawing_, base_name(file_name_), known_size_,
+        meter_ = std::make_unique<progress_meter>(drawing_, shown_name(file_name_), known_size_,
                                                   stderr_columns);
     return *meter_;
 }

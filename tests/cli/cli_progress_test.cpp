@@ -70,8 +70,11 @@ TEST_P(cli_progress, fits_the_terminal_and_stays_at_100_percent) {
     ASSERT_EQ(read_bytes(target), read_bytes(source));
 
     const std::string& shown = c.sender_on_terminal ? sender.err() : receiver.err();
-    const std::string name =
+    std::string name =
         c.sender_on_terminal ? source.filename().string() : target.filename().string();
+    // Control characters of a name show as '?'.
+    for (char& ch : name)
+        if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
     const bool escapes = std::string(c.term) == "xterm";
     EXPECT_EQ(shown.find('\033') != std::string::npos, escapes) << shown;
     if (escapes) {
@@ -121,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       terminal_case{"sender_term_unset", true, "", 80},
                       terminal_case{"sender_long_name", true, "xterm", 80, long_name},
                       terminal_case{"sender_long_name_dumb", true, "dumb", 60, long_name},
+                      terminal_case{"sender_escape_in_name_dumb", true, "dumb", 80,
+                                    "a\033[31mb\r.bin"},
                       terminal_case{"receiver_xterm_80", false, "xterm", 80},
                       terminal_case{"receiver_dumb_wide", false, "dumb", 200},
                       terminal_case{"receiver_long_name", false, "xterm", 72, long_name}),
