@@ -1,6 +1,6 @@
 // The start value comes from the settings, which anyone may edit. The input is tried both as
-// the value's own text and as a whole settings file, read the way the command-line program
-// reads it. Whatever the text, nothing may crash, and a value the parser accepts must give
+// the value's own text and as a whole settings file, read the way both programs read it.
+// Whatever the text, nothing may crash, and a value the parser accepts must give
 // a generator that keeps producing bytes (the decimation waits for a one bit, so a
 // degenerate value would hang a transfer).
 #include <cstddef>
