@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -37,15 +39,26 @@ bool readable_by_others(const std::string& path) {
     return (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
-int write_private_file(const std::string& path, std::string_view content) {
+int write_private_file(const std::string& given_path, std::string_view content) {
+    // A settings file kept elsewhere behind a link stays there, and the link stays a link.
+    std::string path = given_path;
+    struct stat link {};
+    if (::lstat(given_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* target = ::realpath(given_path.c_str(), nullptr);
+        if (!target) return errno;
+        path = target;
+        std::free(target);
+    }
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         if (const int error = make_folders(path.substr(0, slash + 1))) return error;
 
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of this process's own, made afresh: nothing else writes to it meanwhile.
+    const std::string temporary = path + ".new-" + std::to_string(::getpid());
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return errno;
-    // A file left by an earlier attempt may have had wider rights.
+    // Exactly read and write for the owner, whatever the umask.
     int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     if (!error) error = write_all(fd, content);
     if (!error && ::fsync(fd) != 0) error = errno;

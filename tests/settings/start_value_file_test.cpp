@@ -74,7 +74,26 @@ TEST(start_value_write, makes_the_file_and_its_folder_for_the_owner_only) {
     const auto entry = ini_lookup(file_text(path), u"keystream/start_value");
     ASSERT_TRUE(entry && entry->is_text);
     EXPECT_EQ(to_utf8(entry->text), value);
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);  // nothing left beside it
+}
+
+// A settings file kept elsewhere behind a link is written where it is.
+TEST(start_value_write, follows_a_link_to_the_file) {
+    temp_folder folder;
+    const auto kept = folder / "dotfiles" / "halvik.conf";
+    std::filesystem::create_directories(kept.parent_path());
+    std::ofstream(kept, std::ios::binary) << "[transfer]\nchunks_in_flight=8\n";
+    const auto link = folder / "config" / "halvik.conf";
+    std::filesystem::create_symlink(kept, link);
+    ASSERT_EQ(write_start_value(link.string(), value).result, start_value_written::written);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(file_text(kept),
+              "[transfer]\nchunks_in_flight=8\n\n[keystream]\nstart_value=" + value + "\n");
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(kept).permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
 }
 
 TEST(start_value_write, a_file_others_could_read_is_rewritten_for_the_owner_only) {
