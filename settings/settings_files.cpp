@@ -17,9 +17,10 @@ std::string_view environment(const char* name) {
 std::vector<std::string> settings_files(std::string_view xdg_config_home, std::string_view home,
                                         std::string_view xdg_config_dirs) {
     // Without HOME the library takes the root folder as home.
-    const std::string user_folder = !xdg_config_home.empty()
-                                        ? std::string(xdg_config_home)
-                                        : (home.empty() ? "/" : std::string(home)) + "/.config";
+    std::string user_folder = !xdg_config_home.empty()
+                                  ? std::string(xdg_config_home)
+                                  : (home.empty() ? "" : std::string(home)) + "/.config";
+    while (user_folder.size() > 1 && user_folder.back() == '/') user_folder.pop_back();
 
     std::vector<std::string> system_folders;
     std::string_view dirs = xdg_config_dirs.empty() ? "/etc/xdg" : xdg_config_dirs;

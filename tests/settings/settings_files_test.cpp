@@ -120,6 +120,9 @@ TEST(settings_files, the_user_file_is_the_one_qt_writes) {
               settings_files(folder.config_home().string(), home, "").front());
     EXPECT_EQ(probe({"--file"}, {"XDG_CONFIG_HOME=", "HOME=" + home}),
               settings_files("", home, "").front());
+    const std::string slashed = folder.config_home().string() + "//";
+    EXPECT_EQ(probe({"--file"}, {"XDG_CONFIG_HOME=" + slashed}),
+              settings_files(slashed, home, "").front());
 }
 
 }  // namespace
