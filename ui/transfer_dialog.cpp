@@ -14,6 +14,7 @@
 #include "res/resource.h"
 #include "ui/controls.h"
 #include "ui/own_name_lookup.h"
+#include "settings/transfer_settings.h"
 #include "ui/run_input_filter.h"
 
 namespace {
@@ -216,4 +217,8 @@ void transfer_dialog::message_box(const std::u16string& text) {
 
 progress_bar& transfer_dialog::progress() {
     return *progress_;
+}
+
+transfer_options transfer_dialog::options() const {
+    return read_transfer_settings().options;
 }

@@ -45,6 +45,8 @@ class transfer_dialog : public CDialog, public transfer_view {
     std::u16string& peer_number() override { return members_.peer_number; }
     std::u16string& peer_number_label() override { return members_.peer_label; }
     CSocket* socket() override { return members_.socket; }
+    // The speed modes in the settings as they are when OK is pressed.
+    transfer_options options() const override;
 
     // True from the press of OK until its run has returned.
     bool running() const { return running_; }
