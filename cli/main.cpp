@@ -1,11 +1,13 @@
 // halvik-cli: one file from a terminal, with the dialogs' own run of OK.
-// Command line -> own socket and number -> the other side's number -> run_receive / run_send
-// (sessions/) through a terminal_view -> exit status from how the run ended.
+// Command line -> settings -> (send) the file checked -> own socket and number -> the other
+// side's number -> run_receive / run_send (sessions/) through a terminal_view -> exit status
+// from how the run ended.
 
 #include <unistd.h>
-#include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -16,15 +18,23 @@
 #include "cli/line_input.h"
 #include "cli/options.h"
 #include "cli/socket_messages.h"
-#include "cli/start_value_setting.h"
 #include "cli/terminal_view.h"
+#include "core/keystream.h"
 #include "core/text.h"
 #include "platform/cancel_scope.h"
+#include "platform/private_file.h"
 #include "platform/pump.h"
+#include "platform/readable_file.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
+#include "platform/terminal.h"
+#include "sessions/messages.h"
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
+#include "settings/settings_files.h"
+#include "settings/start_value_file.h"
+#include "settings/start_value_setting.h"
+#include "settings/transfer_settings.h"
 
 namespace {
 
@@ -43,13 +53,17 @@ std::string full_path(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-// Asks until a line holds something; spaces around a pasted number are no part of it.
+// Asks until a line holds something; spaces around a pasted number are no part of it. The
+// prompt goes to standard error, so that standard output carries only what a script reads.
 line_read ask_peer_number(const char* prompt, std::string& number) {
     for (;;) {
-        std::fputs(prompt, stdout);
-        std::fflush(stdout);
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
         std::string line;
         const line_read read = read_line(line, interrupt_token);
+        // A terminal echoes the answer and its line end; from a pipe, the prompt's line is
+        // ended here, so that what comes next starts a line of its own.
+        if (read == line_read::got && !is_terminal(STDIN_FILENO)) std::fputc('\n', stderr);
         if (read != line_read::got) return read;
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos) continue;
@@ -58,22 +72,100 @@ line_read ask_peer_number(const char* prompt, std::string& number) {
     }
 }
 
+// A private start value is a secret; a file that others can read gives it away.
+void warn_if_exposed(const loaded_start_value& loaded) {
+    if (loaded.result != loaded_start_value::state::in_force) return;
+    if (start_value_in_force() == default_start_value()) return;
+    if (!readable_by_others(loaded.file)) return;
+    std::fprintf(stderr,
+                 "halvik-cli: внимание: файлът с настройките %s може да се чете от други "
+                 "потребители, а началната стойност в него е тайна (chmod 600)\n",
+                 loaded.file.c_str());
+}
+
+// An unusable speed setting leaves the plain transfer; the user should know it did.
+void warn_about(const transfer_settings& settings) {
+    for (const std::string& key : settings.invalid_keys)
+        std::fprintf(stderr,
+                     "halvik-cli: настройката %s е невалидна; важи стойността по подразбиране\n",
+                     key.c_str());
+}
+
+// The file to send is looked at before anything is asked or opened, as terminal tools do.
+// A FIFO, a socket or a character device has no length to send.
+bool source_is_readable(const std::string& path, terminal_view& view) {
+    const source_check check = check_source_file(path);
+    if (check.result == source_check::outcome::readable) return true;
+    const std::string reason = check.result == source_check::outcome::not_a_file
+                                   ? "не е обикновен файл"
+                                   : system_error_text(check.error);
+    view.message_box(std::u16string(messages::file_cannot_be_opened));
+    std::fprintf(stderr, "halvik-cli: %s: %s\n", path.c_str(), reason.c_str());
+    return false;
+}
+
+progress_drawing drawing_for_stderr() {
+    if (!is_terminal(STDERR_FILENO)) return progress_drawing::none;
+    // A terminal that does not say what it is may not know the sequences either.
+    const char* term = std::getenv("TERM");
+    if (!term || *term == '\0' || std::string(term) == "dumb") return progress_drawing::plain;
+    return progress_drawing::escapes;
+}
+
+int new_start_value(const cli_options& options) {
+    const std::optional<keystream_words> value = random_start_value();
+    if (!value) {
+        std::fprintf(stderr, "halvik-cli: системата не даде случайни байтове\n");
+        return exit_local_file;
+    }
+    const std::string text = format_start_value(*value);
+    if (options.write) {
+        const std::string path = user_settings_file();
+        const start_value_write written = write_start_value(path, text);
+        switch (written.result) {
+            case start_value_written::written:
+                std::fprintf(stderr, "halvik-cli: записана в %s\n", path.c_str());
+                break;
+            case start_value_written::file_error:
+                std::fprintf(stderr, "halvik-cli: %s: %s\n", path.c_str(),
+                             system_error_text(written.error).c_str());
+                return exit_local_file;
+            case start_value_written::not_read_back:
+                std::fprintf(stderr,
+                             "halvik-cli: %s: стойността не може да бъде записана така, че да "
+                             "бъде прочетена; поправи файла на ръка\n",
+                             path.c_str());
+                return exit_local_file;
+        }
+    }
+    std::printf("%s\n", text.c_str());
+    return exit_success;
+}
+
 int run(const cli_options& options) {
-    if (load_start_value_setting() == start_value_setting::invalid) {
+    const loaded_start_value loaded = load_start_value_setting();
+    if (loaded.result == loaded_start_value::state::invalid) {
         std::fprintf(stderr, "%s\n", start_value_invalid_message);
         return exit_bad_usage;
     }
-    AfxSocketInit();
-    abandon_on_interrupt(interrupt_token);
+    warn_if_exposed(loaded);
+    const transfer_settings settings = read_transfer_settings();
+    warn_about(settings);
 
     const bool receiving = options.command == cli_command::receive;
     const std::string path = full_path(options.file);
     terminal_view view(receiving ? terminal_view::side::receive : terminal_view::side::send,
-                       from_utf8(path), isatty(STDERR_FILENO) == 1, options.verbose);
+                       from_utf8(path), drawing_for_stderr(), options.verbose);
+    view.set_options(settings.options);
+    if (!receiving && !source_is_readable(path, view)) return exit_local_file;
+
+    AfxSocketInit();
+    abandon_on_interrupt(interrupt_token);
 
     if (!view.create_socket(options.port)) return exit_network;
     std::printf("твоят номер: %s\n", to_utf8(view.own_number()).c_str());
     std::fflush(stdout);
+    view.say_own_name();
 
     std::string number;
     if (options.peer_number) {
@@ -84,7 +176,7 @@ int run(const cli_options& options) {
             case line_read::got:
                 break;
             case line_read::interrupted:
-                std::fputc('\n', stdout);  // the prompt's line is left unfinished
+                std::fputc('\n', stderr);  // the prompt's line is left unfinished
                 return exit_status(cli_result::abandoned, interrupt_signal());
             case line_read::end_of_input:
                 return usage_error(receiving ? "не е въведен номер на изпращач"
@@ -99,7 +191,6 @@ int run(const cli_options& options) {
         if (!error) view.set_known_size(size);
     }
 
-    const auto started = std::chrono::steady_clock::now();
     set_pump_hook([&view] { view.on_wait(); });
     run_exit taken;
     {
@@ -107,8 +198,6 @@ int run(const cli_options& options) {
         taken = receiving ? run_receive(view) : run_send(view);
     }
     set_pump_hook({});
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const cli_result result = result_of(taken);
     // The dialog says nothing on a socket error code it has no text for; a program that ends
@@ -121,7 +210,7 @@ int run(const cli_options& options) {
         const auto size = std::filesystem::file_size(path, error);
         if (!error) view.set_known_size(size);
     }
-    view.finish(result == cli_result::success, seconds);
+    view.finish(result == cli_result::success);
     // A cancelled run came from a signal; SIGINT when it cannot be told which.
     return exit_status(result, interrupt_signal() ? interrupt_signal() : SIGINT);
 }
@@ -129,6 +218,8 @@ int run(const cli_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The system's reasons (why a file cannot be read) in the user's language.
+    std::setlocale(LC_MESSAGES, "");
     const parsed_options parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) return usage_error(parsed.error);
     const cli_options& options = *parsed.options;
@@ -139,6 +230,8 @@ int main(int argc, char** argv) {
         case cli_command::version:
             std::fputs(cli_version_text, stdout);
             return exit_success;
+        case cli_command::new_start_value:
+            return new_start_value(options);
         case cli_command::receive:
         case cli_command::send:
             return run(options);

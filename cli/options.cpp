@@ -60,6 +60,8 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
             version = true;
         } else if (name == "--verbose" || name == "-v") {
             options.verbose = true;
+        } else if (name == "--write") {
+            options.write = true;
         } else if (name == "--from") {
             from = value;
         } else if (name == "--to") {
@@ -80,7 +82,15 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
         return {options, {}};
     }
 
-    if (operands.empty()) return fail("липсва команда: receive или send");
+    if (operands.empty()) return fail("липсва команда: receive, send или new-start-value");
+    if (operands[0] == "new-start-value") {
+        if (operands.size() > 1) return fail("излишен аргумент " + operands[1]);
+        if (from || to || port_text || options.verbose)
+            return fail("new-start-value приема само --write");
+        options.command = cli_command::new_start_value;
+        return {options, {}};
+    }
+    if (options.write) return fail("--write е за new-start-value");
     if (operands[0] == "receive") {
         command = cli_command::receive;
     } else if (operands[0] == "send") {

@@ -5,7 +5,7 @@
 #include <vector>
 
 // What one command line asks for.
-enum class cli_command { receive, send, help, version };
+enum class cli_command { receive, send, new_start_value, help, version };
 
 struct cli_options {
     cli_command command = cli_command::help;
@@ -13,6 +13,7 @@ struct cli_options {
     std::optional<std::string> peer_number;  // --from / --to; asked on stdin when absent
     unsigned port = 0;                       // --port; 0: the system chooses
     bool verbose = false;
+    bool write = false;  // new-start-value --write: store the value in the settings file
 };
 
 struct parsed_options {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,39 +12,63 @@
 struct progress_sample {
     int percent = 0;
     std::uint64_t carried = 0;               // bytes
+    std::optional<std::uint64_t> total;      // bytes, known or estimated
+    bool total_estimated = false;            // the receiver's, from the percent
     std::optional<double> bytes_per_second;  // once measurable
     std::optional<double> seconds_left;      // once estimable
 };
 
-// " 42%   1,2 MiB   850,0 KiB/s   остават 0:03"
-std::string format_progress(const progress_sample& sample);
 std::string format_bytes(std::uint64_t bytes);
 std::string format_duration(double seconds);
+// "data.bin  42%  1,2 MiB / 3,0 MiB  850,0 KiB/s  остават 0:03", no wider than columns
+// (counted in characters): the name is shortened in its middle first, then the fields at
+// the end are dropped.
+std::string format_progress(const std::string& name, const progress_sample& sample,
+                            unsigned columns);
+// The line that stays after a success: "data.bin 100%  3,0 MiB  850,0 KiB/s  за 0:04".
+std::string format_final(const std::string& name, std::uint64_t total, double seconds,
+                         unsigned columns);
+// Characters of a UTF-8 text.
+std::size_t text_width(const std::string& text);
+
+// How the line is drawn on standard error: not at all (not a terminal), by returning to the
+// start of the line and overwriting it with blanks (a terminal without escape sequences,
+// TERM=dumb), or with the erase-line sequence.
+enum class progress_drawing { none, plain, escapes };
 
 // The stream loops report one position per chunk, from the bytes carried before it, so the
 // count of reports gives the bytes carried exactly; the receiver does not know the size and
-// estimates what is left from the position.
+// estimates the total from the position. The meter is made when the connection is there, so
+// its speeds count from then, not from the wait before.
 class progress_meter : public progress_bar {
   public:
     using clock = std::chrono::steady_clock;
 
-    // draw: whether to keep a line on standard error; size: the file's, when known.
-    progress_meter(bool draw, std::optional<std::uint64_t> size);
+    // size: the file's, when known; columns: the terminal's width now.
+    progress_meter(progress_drawing drawing, std::string name, std::optional<std::uint64_t> size,
+                   std::function<unsigned()> columns);
 
     void set_pos(int position) override;
     // Redraws with the time that has passed, at most a few times a second.
     void tick();
     // Clears the line, so that what comes next starts on a clean line.
     void clear();
+    // After a success: the line at 100% with the total and the average speed, kept.
+    void finish(std::uint64_t total);
 
     std::uint64_t carried() const noexcept { return carried_; }
+    double seconds_since_start() const;
     progress_sample sample(clock::time_point now) const;
 
   private:
     void draw(clock::time_point now, bool force);
+    void put(const std::string& line);
 
-    bool draw_;
+    progress_drawing drawing_;
+    std::string name_;
     std::optional<std::uint64_t> size_;
+    std::function<unsigned()> columns_;
+    clock::time_point started_;
     std::uint64_t chunks_ = 0;
     std::uint64_t carried_ = 0;
     int percent_ = 0;
@@ -51,4 +76,5 @@ class progress_meter : public progress_bar {
     std::uint64_t carried_at_first_ = 0;
     clock::time_point last_draw_{};
     bool line_shown_ = false;
+    std::size_t shown_width_ = 0;
 };

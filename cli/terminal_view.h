@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/own_name_line.h"
 #include "cli/progress_meter.h"
 #include "sessions/transfer_view.h"
 
@@ -17,9 +18,10 @@ class terminal_view : public transfer_view {
   public:
     enum class side { receive, send };
 
-    // decorate: whether standard error is a terminal (progress line, waiting line);
-    // verbose: the waiting line and a closing summary even when it is not.
-    terminal_view(side which, std::u16string file_name, bool decorate, bool verbose);
+    // drawing: how the progress line is drawn on standard error (none when it is no
+    // terminal; then the waiting line only with verbose); verbose: the waiting line, and a
+    // closing summary on standard output.
+    terminal_view(side which, std::u16string file_name, progress_drawing drawing, bool verbose);
     ~terminal_view() override;
 
     // Creates the own socket on port (0: the system chooses). False after the message the
@@ -27,13 +29,19 @@ class terminal_view : public transfer_view {
     bool create_socket(unsigned port);
     // The own number, or "грешка" after the message the dialog would show.
     std::u16string own_number();
+    // The name form of the own number on standard error, when the name service has one and
+    // the waiting line would be shown too; looked up on the side (own_name_line).
+    void say_own_name();
 
     // The file's size for the progress line of a sender; unknown to a receiver.
     void set_known_size(std::optional<std::uint64_t> size);
     // Called while a socket call waits: says once that the receiver is waiting.
     void on_wait();
-    // Ends the progress line; with verbose, prints what was carried.
-    void finish(bool succeeded, double seconds);
+    // Ends the progress line: after a success it stays, at 100%; with verbose, a summary of
+    // what was carried goes to standard output.
+    void finish(bool succeeded);
+    // The speed modes of this run, from the settings and the command line.
+    void set_options(const transfer_options& options) { options_ = options; }
 
     const std::vector<std::u16string>& messages() const noexcept { return messages_; }
     std::uint64_t bytes_carried() const noexcept { return meter_ ? meter_->carried() : 0; }
@@ -49,6 +57,10 @@ class terminal_view : public transfer_view {
     std::u16string& peer_number() override { return peer_number_; }
     std::u16string& peer_number_label() override { return peer_number_label_; }
     CSocket* socket() override { return socket_.get(); }
+    void connection_turned_away(const std::u16string& looked_up,
+                                const std::u16string& dotted) override;
+    void connection_made() override;
+    transfer_options options() const override { return options_; }
 
   private:
     void print_line(const std::u16string& text);
@@ -57,9 +69,13 @@ class terminal_view : public transfer_view {
     std::u16string file_name_;
     std::u16string peer_number_;
     std::u16string peer_number_label_ = u"въведи";
+    std::u16string own_number_;
+    socket_end own_end_;
+    own_name_line own_name_;
     std::unique_ptr<CSocket> socket_;
-    bool decorate_;
+    progress_drawing drawing_;
     bool verbose_;
+    transfer_options options_;
     bool waiting_said_ = false;
     std::optional<std::uint64_t> known_size_;
     std::unique_ptr<progress_meter> meter_;

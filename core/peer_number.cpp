@@ -7,12 +7,13 @@
 namespace {
 
 using name_call = int (*)(SOCKET, winsock::socket_address&);
+using host_text_call = int (*)(const winsock::socket_address&, std::string&);
 
-bool look_up(name_call call, const CSocket& socket, socket_end& end) {
+bool look_up(name_call call, host_text_call host_text, const CSocket& socket, socket_end& end) {
     winsock::socket_address address;  // cleared, length 128
     if (call(socket.handle(), address) == SOCKET_ERROR) return false;
     std::string host;
-    const int result = winsock::getnameinfo(address, host);
+    const int result = host_text(address, host);
     if (result != 0) {
         // The name service answers with the code itself; keep it as the last error, so that
         // the callers' message tables see the reason whatever else ran in between.
@@ -27,11 +28,30 @@ bool look_up(name_call call, const CSocket& socket, socket_end& end) {
 }  // namespace
 
 bool local_number(const CSocket& socket, socket_end& end) {
-    return look_up(winsock::getsockname, socket, end);
+    return look_up(winsock::getsockname, winsock::numeric_host, socket, end);
+}
+
+bool local_name(const CSocket& socket, socket_end& end) {
+    return look_up(winsock::getsockname, winsock::getnameinfo, socket, end);
+}
+
+bool name_form(const socket_end& dotted, socket_end& named) {
+    std::string host;
+    if (const int result = winsock::name_of_dotted(to_utf8(dotted.host), host)) {
+        WSASetLastError(result);
+        return false;
+    }
+    named.host = from_utf8(host);
+    named.port = dotted.port;
+    return true;
 }
 
 bool peer_address(const CSocket& socket, socket_end& end) {
-    return look_up(winsock::getpeername, socket, end);
+    return look_up(winsock::getpeername, winsock::getnameinfo, socket, end);
+}
+
+bool peer_dotted_address(const CSocket& socket, socket_end& end) {
+    return look_up(winsock::getpeername, winsock::numeric_host, socket, end);
 }
 
 std::u16string format_peer_number(const socket_end& end) {
@@ -62,4 +82,9 @@ typed_peer_number split_peer_number(std::u16string_view text) {
 bool peer_matches(const socket_end& remote, const typed_peer_number& typed) {
     return remote.host == typed.host &&
            static_cast<std::int64_t>(remote.port) == static_cast<std::int64_t>(typed.port);
+}
+
+bool peer_matches_either(const socket_end& looked_up, const socket_end& dotted,
+                         const typed_peer_number& typed) {
+    return peer_matches(looked_up, typed) || peer_matches(dotted, typed);
 }

@@ -1,6 +1,6 @@
 // The start value comes from the settings, which anyone may edit. The input is tried both as
-// the value's own text and as a whole settings file, read the way the command-line program
-// reads it. Whatever the text, nothing may crash, and a value the parser accepts must give
+// the value's own text and as a whole settings file, read the way both programs read it.
+// Whatever the text, nothing may crash, and a value the parser accepts must give
 // a generator that keeps producing bytes (the decimation waits for a one bit, so a
 // degenerate value would hang a transfer).
 #include <cstddef>
@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/start_value_setting.h"
 #include "core/keystream.h"
 #include "core/keystream_fast.h"
+#include "core/text.h"
+#include "settings/ini_text.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void check_value(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_value(text);
-    if (const auto value = ini_value(text, "keystream", "start_value")) check_value(*value);
+    if (const auto entry = ini_lookup(text, u"keystream/start_value"); entry && entry->is_text)
+        check_value(to_utf8(entry->text));
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/cancel_scope.h"
+#include "platform/connection_setup.h"
 #include "platform/pump.h"
 
 namespace {
@@ -63,6 +64,32 @@ std::shared_ptr<name_lookup> start_lookup(const std::string& host) {
     return lookup;
 }
 
+void set_reuse_address(int fd, bool reuse) noexcept {
+    const int value = reuse ? 1 : 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value);
+}
+
+// A port that only a closed connection's TIME_WAIT still holds is taken again at once, so a
+// fixed port works run after run. SO_REUSEADDR is on only for that second bind: a socket that
+// kept it would let any other socket with it share our port while we live (Linux lets two
+// such sockets bind one port as long as neither listens). The first bind goes without it so
+// that the kernel does not remember the port as shareable.
+bool bind_to_all_local_addresses(int fd, unsigned port) noexcept {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    const auto* address = reinterpret_cast<const sockaddr*>(&local);
+    if (::bind(fd, address, sizeof local) == 0) return true;
+    if (errno != EADDRINUSE || port == 0) return false;
+    set_reuse_address(fd, true);
+    const bool bound = ::bind(fd, address, sizeof local) == 0;
+    const int error_number = errno;
+    set_reuse_address(fd, false);
+    errno = error_number;
+    return bound;
+}
+
 }  // namespace
 
 CSocket::~CSocket() {
@@ -78,11 +105,7 @@ bool CSocket::Create(unsigned port) {
         set_last_error_from_errno();
         return false;
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (!bind_to_all_local_addresses(fd, port)) {
         int error_number = errno;
         ::close(fd);
         WSASetLastError(wsa_code_from_errno(error_number));
@@ -113,8 +136,7 @@ bool CSocket::Connect(const std::string& host, unsigned port) {
     }
 
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
-        use_timed_reads();
-        return true;
+        return set_up_connection();
     }
     // An interrupted non-blocking connect goes on in the background, like one in progress.
     if (errno != EINPROGRESS && errno != EINTR) {
@@ -129,6 +151,13 @@ bool CSocket::Connect(const std::string& host, unsigned port) {
         return false;
     }
     if (error_number != 0) return fail_with(wsa_code_from_errno(error_number));
+    return set_up_connection();
+}
+
+bool CSocket::set_up_connection() {
+    // Our own socket answered: nothing would go anywhere, so it counts as nobody listening.
+    if (connected_to_itself(fd_)) return fail_with(WSAECONNREFUSED);
+    apply_dead_connection_limits(fd_);
     use_timed_reads();
     return true;
 }
@@ -140,6 +169,10 @@ bool CSocket::Accept(CSocket& connected) {
         if (fd >= 0) {
             connected.Close();
             connected.fd_ = fd;
+            // It inherits the listener's SO_REUSEADDR, which would let other sockets share
+            // the port once the listener has gone.
+            set_reuse_address(fd, false);
+            apply_dead_connection_limits(fd);
             connected.use_timed_reads();
             return true;
         }
@@ -168,6 +201,9 @@ bool CSocket::Accept(CSocket& connected) {
 
 void CSocket::Close() {
     if (fd_ != INVALID_SOCKET) {
+        // The TIME_WAIT this close may leave behind keeps the flag, so the next bind of the
+        // same fixed port may pass it.
+        set_reuse_address(fd_, true);
         ::close(fd_);
         fd_ = INVALID_SOCKET;
     }

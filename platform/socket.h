@@ -16,11 +16,13 @@ class CSocket {
     CSocket(const CSocket&) = delete;
     CSocket& operator=(const CSocket&) = delete;
 
-    // A socket bound to all local addresses on the given port (0: the system chooses).
+    // A socket bound to all local addresses on the given port (0: the system chooses). A
+    // port held only by a closed connection's TIME_WAIT can be bound again at once.
     bool Create(unsigned port = 0);
 
     // Connects to a dotted IPv4 address or a host name (first IPv4 address); a name that
-    // cannot be resolved fails with WSAEINVAL. The port is taken modulo 65536.
+    // cannot be resolved fails with WSAEINVAL. The port is taken modulo 65536. A connect that
+    // reaches this very socket fails with WSAECONNREFUSED.
     bool Connect(const std::string& host, unsigned port);
 
     // Waits for a connection on a listening socket and hands it to connected.
@@ -44,6 +46,8 @@ class CSocket {
     // True when the descriptor is ready; false (with the last error set) on a cancel.
     bool wait(wait_for what);
     bool cancelled() const noexcept;
+    // After a connect: refuses a connection to itself, then sets the connection up.
+    bool set_up_connection();
     // A connected socket's descriptor blocks, with a receive time-out of one pump interval,
     // so that a read waits and takes its bytes in one system call; sends stay non-blocking.
     // Left non-blocking (reads then poll) if the system refuses.

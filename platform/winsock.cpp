@@ -90,6 +90,10 @@ std::string default_route_interface() {
 }  // namespace
 
 int listen(SOCKET s, int backlog) {
+    // Listening on a fixed port that a closed connection's TIME_WAIT still holds needs
+    // SO_REUSEADDR; a listening socket shares its port with no other socket even so.
+    const int reuse = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (::listen(s, backlog) != 0) return set_last_error_from_errno();
     return 0;
 }
@@ -128,6 +132,43 @@ int getnameinfo(const socket_address& address, std::string& host) {
     }
     host = name;
     return 0;
+}
+
+int numeric_host(const socket_address& address, std::string& host) {
+    sockaddr_in ipv4{};
+    if (address.length < static_cast<int>(sizeof ipv4) ||
+        address.length > static_cast<int>(sizeof address.bytes)) {
+        WSASetLastError(WSAEFAULT);
+        return WSAEFAULT;
+    }
+    std::memcpy(&ipv4, address.bytes, sizeof ipv4);
+    if (ipv4.sin_family != AF_INET) {
+        WSASetLastError(WSAEAFNOSUPPORT);
+        return WSAEAFNOSUPPORT;
+    }
+    if (ipv4.sin_addr.s_addr == htonl(INADDR_ANY)) {
+        ipv4.sin_addr.s_addr = htonl(outward_ipv4_address());
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &ipv4.sin_addr, text, sizeof text) == nullptr) {
+        set_last_error_from_errno();
+        return WSAGetLastError();
+    }
+    host = text;
+    return 0;
+}
+
+int name_of_dotted(const std::string& dotted, std::string& host) {
+    sockaddr_in ipv4{};
+    ipv4.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, dotted.c_str(), &ipv4.sin_addr) != 1) {
+        WSASetLastError(WSAEINVAL);
+        return WSAEINVAL;
+    }
+    socket_address address;
+    std::memcpy(address.bytes, &ipv4, sizeof ipv4);
+    address.length = sizeof ipv4;
+    return getnameinfo(address, host);
 }
 
 unsigned port_of(const socket_address& address) {

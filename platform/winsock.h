@@ -24,6 +24,14 @@ int getpeername(SOCKET s, socket_address& address);
 // stands for this machine's outward IPv4 address. 0 on success, non-zero on failure.
 int getnameinfo(const socket_address& address, std::string& host);
 
+// Dotted numeric text of an IPv4 address, with 0.0.0.0 standing for this machine's outward
+// IPv4 address as in getnameinfo; asks no name service. 0 on success, non-zero on failure.
+int numeric_host(const socket_address& address, std::string& host);
+
+// getnameinfo for the IPv4 address in dotted text; WSAEINVAL when the text is none. Needs no
+// socket, so it can run on a thread of its own.
+int name_of_dotted(const std::string& dotted, std::string& host);
+
 // The port field of an IPv4 address, in host order.
 unsigned port_of(const socket_address& address);
 

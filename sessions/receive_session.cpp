@@ -135,7 +135,7 @@ run_exit run_receive(transfer_view& view) {
         return run_exit::file_cannot_be_opened;
     }
     const typed_peer_number sender = split_peer_number(view.peer_number());
-    sender_wait wait = wait_for_sender(view.socket(), sender);
+    sender_wait wait = wait_for_sender(view.socket(), sender, view);
     switch (wait.result) {
         case sender_wait::outcome::listen_failed:
             exit_listen_failed(view, target, wait.error);

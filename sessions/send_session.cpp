@@ -116,5 +116,6 @@ run_exit run_send(transfer_view& view) {
         // An abandoned connect ends as a failed one.
         return run_cancelled() ? run_exit::cancelled : run_exit::connect_failed;
     }
+    view.connection_made();
     return send_over(view, source, *socket);
 }

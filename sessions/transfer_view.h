@@ -31,4 +31,14 @@ class transfer_view {
 
     // The speed modes the user chose; the defaults unless overridden.
     virtual transfer_options options() const { return {}; }
+
+    // A waiting receiver closed a connection that did not come from the typed number: its
+    // number as the name service gives it, and in dotted form (equal when it has no name).
+    virtual void connection_turned_away(const std::u16string& looked_up,
+                                        const std::u16string& dotted) {
+        (void)looked_up;
+        (void)dotted;
+    }
+    // A sender's connection is made; socket() is the connected socket.
+    virtual void connection_made() {}
 };

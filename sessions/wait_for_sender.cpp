@@ -4,17 +4,30 @@
 
 #include "platform/winsock.h"
 #include "sessions/run_steps.h"
+#include "sessions/transfer_view.h"
 
 namespace {
 
-bool from_sender(const CSocket& connection, const typed_peer_number& sender) {
-    socket_end remote;
-    return peer_address(connection, remote) && peer_matches(remote, sender);
+// The dotted form is checked first: it needs no name service, and a sender that typed the
+// address is then accepted without a lookup.
+bool from_sender(const CSocket& connection, const typed_peer_number& sender, transfer_view& view) {
+    socket_end dotted;
+    const bool has_address = peer_dotted_address(connection, dotted);
+    if (has_address && peer_matches(dotted, sender)) return true;
+    socket_end looked_up;
+    const bool named = peer_address(connection, looked_up);
+    if (named && peer_matches(looked_up, sender)) return true;
+    if (has_address) {
+        view.connection_turned_away(format_peer_number(named ? looked_up : dotted),
+                                    format_peer_number(dotted));
+    }
+    return false;
 }
 
 }  // namespace
 
-sender_wait wait_for_sender(CSocket* listening, const typed_peer_number& sender) {
+sender_wait wait_for_sender(CSocket* listening, const typed_peer_number& sender,
+                            transfer_view& view) {
     sender_wait wait;
     for (;;) {
         // Listening again on every pass keeps the backlog at one.
@@ -38,7 +51,7 @@ sender_wait wait_for_sender(CSocket* listening, const typed_peer_number& sender)
             wait.error = WSAGetLastError();
             return wait;
         }
-        if (from_sender(*wait.connection, sender)) return wait;
+        if (from_sender(*wait.connection, sender, view)) return wait;
         wait.connection->Close();
         wait.connection.reset();
     }

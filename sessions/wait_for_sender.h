@@ -5,6 +5,8 @@
 #include "core/peer_number.h"
 #include "platform/socket.h"
 
+class transfer_view;
+
 // The wait of a reception: listen, accept one connection after the other and close each that
 // does not come from the typed sender number, until one does or a socket call fails.
 struct sender_wait {
@@ -14,5 +16,7 @@ struct sender_wait {
     std::unique_ptr<CSocket> connection;  // the sender's, or the one a failed accept was given
 };
 
-// listening may be null or hold no live socket: listen then fails with WSAENOTSOCK.
-sender_wait wait_for_sender(CSocket* listening, const typed_peer_number& sender);
+// listening may be null or hold no live socket: listen then fails with WSAENOTSOCK. Every
+// connection turned away is told to view.
+sender_wait wait_for_sender(CSocket* listening, const typed_peer_number& sender,
+                            transfer_view& view);

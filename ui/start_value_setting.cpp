@@ -1,18 +1,16 @@
 #include "ui/start_value_setting.h"
 
-#include <QSettings>
-#include <QString>
-#include <QVariant>
+#include "settings/start_value_setting.h"
 
-#include "core/keystream.h"
-
+// The same reader as halvik-cli's, so that the two ends cannot read one file differently.
 start_value_setting apply_start_value_setting() {
-    const QSettings settings;
-    const QVariant value = settings.value(QStringLiteral("keystream/start_value"));
-    if (!value.isValid()) return start_value_setting::absent;
-    // A value that is not one text (a list, say) converts to the empty text, which is invalid.
-    const parsed_start_value parsed = parse_start_value(value.toString().toStdString());
-    if (!parsed.value) return start_value_setting::invalid;
-    put_start_value_in_force(*parsed.value);
-    return start_value_setting::put_in_force;
+    switch (load_start_value_setting().result) {
+        case loaded_start_value::state::absent:
+            break;
+        case loaded_start_value::state::in_force:
+            return start_value_setting::put_in_force;
+        case loaded_start_value::state::invalid:
+            return start_value_setting::invalid;
+    }
+    return start_value_setting::absent;
 }

@@ -4,7 +4,7 @@
 // (keystream/start_value, 64 hex digits). Both ends must use the same value.
 enum class start_value_setting { absent, put_in_force, invalid };
 
-// Reads the setting from the application's QSettings and, when it holds a valid value, puts
+// Reads the setting from the program's settings files and, when it holds a valid value, puts
 // that value in force. An absent setting leaves the built-in value; an invalid one changes
 // nothing.
 start_value_setting apply_start_value_setting();

@@ -13,6 +13,8 @@
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
 #include "ui/controls.h"
+#include "ui/own_name_lookup.h"
+#include "settings/transfer_settings.h"
 #include "ui/run_input_filter.h"
 
 namespace {
@@ -38,7 +40,8 @@ transfer_dialog::transfer_dialog(const layout& layout, member_refs members)
       layout_(layout),
       members_(members),
       progress_(std::make_unique<progress_adapter>(
-          *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))) {
+          *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))),
+      name_lookup_(std::make_unique<own_name_lookup>(*this)) {
     // A long path shows its file name; file_name keeps the whole path.
     qobject_cast<static_control*>(GetDlgItem(idc_file_label))->set_elide_path(true);
 }
@@ -98,7 +101,23 @@ bool transfer_dialog::show_own_number() {
     }
     members_.own_label = members_.own_number;
     UpdateData(false);
+    show_own_name_tip(found ? &end : nullptr);
     return found;
+}
+
+// A receiver that compares only the text its own name service gives needs the name form. It
+// is looked up off this thread: a slow name service delays the tooltip, never the window.
+void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
+    const auto set_tip = [this](const std::u16string& named) {
+        QString tip;
+        if (!named.empty() && named != members_.own_number)
+            tip = QStringLiteral("по име: ") +
+                  QString::fromUtf16(named.data(), static_cast<qsizetype>(named.size()));
+        for (int id : {idc_own_label, idc_own_number})
+            if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
+    };
+    set_tip(u"");
+    if (dotted) name_lookup_->start(*dotted, set_tip);
 }
 
 void transfer_dialog::show_socket_error(std::span<const coded_message> texts, int code,
@@ -198,4 +217,8 @@ void transfer_dialog::message_box(const std::u16string& text) {
 
 progress_bar& transfer_dialog::progress() {
     return *progress_;
+}
+
+transfer_options transfer_dialog::options() const {
+    return read_transfer_settings().options;
 }

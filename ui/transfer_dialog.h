@@ -12,6 +12,8 @@
 
 class CSocket;
 class QProgressBar;
+class own_name_lookup;
+struct socket_end;
 
 // What receive_file and send_file have in common: the start-up with its socket, the
 // click-to-edit pairs, the file choice, renew_socket, Cancel, and the frame around one run of
@@ -43,6 +45,8 @@ class transfer_dialog : public CDialog, public transfer_view {
     std::u16string& peer_number() override { return members_.peer_number; }
     std::u16string& peer_number_label() override { return members_.peer_label; }
     CSocket* socket() override { return members_.socket; }
+    // The speed modes in the settings as they are when OK is pressed.
+    transfer_options options() const override;
 
     // True from the press of OK until its run has returned.
     bool running() const { return running_; }
@@ -76,11 +80,15 @@ class transfer_dialog : public CDialog, public transfer_view {
     // The own number of the socket into own_number and own_label and the controls, or the
     // lookup's message and "грешка"; false in that case.
     bool show_own_number();
+    // The name form of the own number as the own-number controls' tooltip, once known; none
+    // while it is looked up or when there is no number.
+    void show_own_name_tip(const socket_end* dotted);
     void show_socket_error(std::span<const coded_message> texts, int code, const QString& caption);
 
     layout layout_;
     member_refs members_;
     std::unique_ptr<progress_adapter> progress_;
+    std::unique_ptr<own_name_lookup> name_lookup_;
     cancel_token cancel_;
     bool running_ = false;
     bool close_after_run_ = false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ std::vector<std::string> under_emulator(const std::vector<std::string>& argv) {
 
 child_process::child_process(const std::vector<std::string>& argv,
                              const std::vector<std::string>& environment_additions,
-                             bool stderr_terminal) {
+                             bool stderr_terminal, unsigned terminal_columns) {
     int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);
@@ -61,6 +62,12 @@ child_process::child_process(const std::vector<std::string>& argv,
             throw std::runtime_error("pseudo-terminal");
         err[1] = ::open(::ptsname(err[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (err[1] < 0) throw std::runtime_error("pseudo-terminal");
+        if (terminal_columns > 0) {
+            winsize size{};
+            size.ws_row = 24;
+            size.ws_col = static_cast<unsigned short>(terminal_columns);
+            if (::ioctl(err[0], TIOCSWINSZ, &size) != 0) throw std::runtime_error("window size");
+        }
     } else {
         make_pipe(err);
     }
@@ -176,6 +183,14 @@ bool child_process::stdout_shows(std::string_view text) {
     for (;;) {
         if (out_.find(text) != std::string::npos) return true;
         if (out_fd_ < 0 || !pump(deadline)) return out_.find(text) != std::string::npos;
+    }
+}
+
+bool child_process::stderr_shows(std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + child_deadline;
+    for (;;) {
+        if (err_.find(text) != std::string::npos) return true;
+        if (err_fd_ < 0 || !pump(deadline)) return err_.find(text) != std::string::npos;
     }
 }
 

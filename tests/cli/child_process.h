@@ -11,10 +11,10 @@
 class child_process {
   public:
     // stderr_terminal: standard error on a pseudo-terminal instead of a pipe, as when a
-    // person runs the program.
+    // person runs the program; terminal_columns: that terminal's width (0: left unset).
     child_process(const std::vector<std::string>& argv,
                   const std::vector<std::string>& environment_additions = {},
-                  bool stderr_terminal = false);
+                  bool stderr_terminal = false, unsigned terminal_columns = 0);
     ~child_process();  // kills a child that still runs
     child_process(const child_process&) = delete;
     child_process& operator=(const child_process&) = delete;
@@ -29,12 +29,14 @@ class child_process {
     std::optional<std::string> stderr_line(std::string_view prefix);
     // Standard output holds text (not necessarily a whole line), e.g. a prompt.
     bool stdout_shows(std::string_view text);
+    bool stderr_shows(std::string_view text);
 
     // Waits for the end: the exit status, or 128 + the signal that ended it; -1 when the
     // deadline passes.
     int wait();
 
     const std::string& out() const noexcept { return out_; }
+    int pid() const noexcept { return pid_; }
     const std::string& err() const noexcept { return err_; }
 
   private:

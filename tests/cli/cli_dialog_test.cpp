@@ -41,7 +41,7 @@ TEST_P(cli_and_dialog, dialog_sends_to_the_program) {
                       folder.environment());
     const std::string cli_number = number_of(cli.stdout_line("твоят номер: ").value_or(""));
     ASSERT_NE(cli_number, "");
-    ASSERT_TRUE(cli.stdout_shows("номер на изпращач: "));
+    ASSERT_TRUE(cli.stderr_shows("номер на изпращач: "));
     cli.write_stdin(dialog_number + "\n");
     ASSERT_TRUE(cli.stderr_line("чакам връзка от изпращача " + dialog_number)) << cli.err();
 
@@ -69,7 +69,7 @@ TEST_P(cli_and_dialog, program_sends_to_the_dialog) {
     dialog.write_stdin("file " + (folder / "target").string() + "\npeer " + cli_number + "\nok\n");
     ASSERT_TRUE(dialog.stdout_line("waiting")) << dialog.out() << dialog.err();
 
-    ASSERT_TRUE(cli.stdout_shows("номер на получател: "));
+    ASSERT_TRUE(cli.stderr_shows("номер на получател: "));
     cli.write_stdin(dialog_number + "\n");
     EXPECT_EQ(cli.wait(), 0) << cli.err();
     const std::string report = run_report(dialog);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <map>
 
 #include "core/peer_number.h"
 #include "core/text.h"
@@ -12,14 +15,45 @@
 
 namespace {
 
-TEST(cli_exit, missing_file_to_send_is_a_local_file_problem) {
+struct unreadable_case {
+    const char* name;
+    const char* reason;  // the system's words, as the program gives them
+};
+
+class cli_unreadable_source : public ::testing::TestWithParam<unreadable_case> {};
+
+// The file is looked at first: no socket, no number, no question, and the reason named.
+TEST_P(cli_unreadable_source, fails_at_once_as_a_local_file_problem) {
     temp_folder folder;
-    child_process sender({cli_binary(), "send", (folder / "absent").string(), "--to",
-                          own_host() + ":" + std::to_string(free_port())},
-                         folder.environment());
+    std::filesystem::create_directories(folder / "folder");
+    write_bytes(folder / "file", pattern_bytes(10, 1));
+    std::filesystem::create_symlink(folder / "nowhere", folder / "dangling");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const std::map<std::string, std::filesystem::path> paths{
+        {"missing", folder / "absent"},
+        {"folder", folder / "folder"},
+        {"under_a_file", folder / "file" / "x"},
+        {"dangling_link", folder / "dangling"},
+        {"fifo", folder / "fifo"},
+        {"character_device", "/dev/null"}};
+    const std::string path = paths.at(GetParam().name).string();
+    // The system's reasons as the C locale words them.
+    std::vector<std::string> environment = folder.environment();
+    environment.push_back("LC_ALL=C");
+    child_process sender({cli_binary(), "send", path}, environment);
     EXPECT_EQ(sender.wait(), 3);
-    EXPECT_EQ(sender.err(), "грешка при отварянето на файла\n");
+    EXPECT_EQ(sender.err(), "грешка при отварянето на файла\nhalvik-cli: " + path + ": " +
+                                GetParam().reason + "\n");
+    EXPECT_EQ(sender.out(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(sources, cli_unreadable_source,
+                         ::testing::Values(unreadable_case{"missing", "No such file or directory"},
+                                           unreadable_case{"folder", "Is a directory"},
+                                           unreadable_case{"under_a_file", "Not a directory"},
+                                           unreadable_case{"dangling_link",
+                                                           "No such file or directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(cli_exit, target_in_a_missing_folder_is_a_local_file_problem) {
     temp_folder folder;
@@ -108,9 +142,12 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     sender.Close();
 
     EXPECT_EQ(receiver.wait(), 4);
-    EXPECT_EQ(receiver.err(), "чакам връзка от изпращача " +
-                                  to_utf8(format_peer_number(sender_end)) +
-                                  "\nгрешка в комуникацията\n");
+    // With --verbose the name form of the receiver's own number may come first, when its
+    // lookup ended before the waiting line.
+    std::string said = receiver.err();
+    if (said.rfind("твоят номер по име: ", 0) == 0) said.erase(0, said.find('\n') + 1);
+    EXPECT_EQ(said, "чакам връзка от изпращача " + to_utf8(format_peer_number(sender_end)) +
+                        "\nгрешка в комуникацията\n");
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
 }
 
@@ -223,7 +260,7 @@ TEST(cli_exit, ctrl_c_at_the_prompt_ends_before_anything_is_created) {
     temp_folder folder;
     child_process receiver({cli_binary(), "receive", (folder / "target").string()},
                            folder.environment());
-    ASSERT_TRUE(receiver.stdout_shows("номер на изпращач: "));
+    ASSERT_TRUE(receiver.stderr_shows("номер на изпращач: "));
     receiver.send_signal(SIGINT);
     EXPECT_EQ(receiver.wait(), 130);
     EXPECT_FALSE(std::filesystem::exists(folder / "target"));

@@ -20,9 +20,12 @@ const std::string valid_value = "13198A2E03707344A4093822299F31D0082EFA98EC4E6C8
 const std::string invalid_message =
     "началната стойност на ключовия поток в настройките е невалидна\n";
 
-void put(const std::filesystem::path& path, const std::string& text) {
+// Readable by its owner only, as a file with a private value should be.
+void put(const std::filesystem::path& path, const std::string& text,
+         std::filesystem::perms rights = std::filesystem::perms(0600)) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::permissions(path, rights);
 }
 
 std::string section(const std::string& value) {
@@ -56,7 +59,8 @@ TEST_P(cli_start_value, is_read_from_the_desktop_program_settings) {
         EXPECT_EQ(sender.out(), "");  // refused before any socket
     } else {
         EXPECT_EQ(sender.wait(), 3);
-        EXPECT_EQ(sender.err(), "грешка при отварянето на файла\n");
+        EXPECT_EQ(sender.err().rfind("грешка при отварянето на файла\nhalvik-cli: ", 0), 0u)
+            << sender.err();
     }
 }
 
@@ -138,5 +142,89 @@ TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
 }
+
+struct exposure_case {
+    const char* name;
+    const char* folder;  // "user" or "system"
+    std::filesystem::perms rights;
+    bool private_value;  // else the built-in one
+    bool warned;
+};
+
+class cli_settings_exposure : public ::testing::TestWithParam<exposure_case> {};
+
+// A private start value is a secret: the program says so when others can read its file.
+TEST_P(cli_settings_exposure, is_warned_about_on_standard_error) {
+    temp_folder folder;
+    const auto base =
+        std::string(GetParam().folder) == "user" ? folder.config_home() : folder / "system-config";
+    const auto file = base / organisation / "halvik.conf";
+    put(file,
+        section(GetParam().private_value ? valid_value : format_start_value(default_start_value())),
+        GetParam().rights);
+    child_process sender({cli_binary(), "send", (folder / "absent").string()},
+                         folder.environment());
+    EXPECT_EQ(sender.wait(), 3);
+    const std::string warning = "halvik-cli: внимание: файлът с настройките " + file.string() +
+                                " може да се чете от други потребители";
+    EXPECT_EQ(sender.err().rfind(warning, 0) == 0, GetParam().warned) << sender.err();
+    if (!GetParam().warned) {
+        EXPECT_EQ(sender.err().find("внимание"), std::string::npos) << sender.err();
+    }
+}
+
+using std::filesystem::perms;
+
+INSTANTIATE_TEST_SUITE_P(
+    files, cli_settings_exposure,
+    ::testing::Values(exposure_case{"readable_by_all", "user", perms(0644), true, true},
+                      exposure_case{"readable_by_the_group", "user", perms(0640), true, true},
+                      exposure_case{"owner_only", "user", perms(0600), true, false},
+                      exposure_case{"built_in_value", "user", perms(0644), false, false},
+                      exposure_case{"system_file", "system", perms(0644), true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct speed_setting_case {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> invalid_keys;
+};
+
+class cli_speed_settings : public ::testing::TestWithParam<speed_setting_case> {};
+
+// An unusable speed setting is named and the run goes on with the plain transfer.
+TEST_P(cli_speed_settings, an_unusable_value_is_named_and_the_run_goes_on) {
+    temp_folder folder;
+    put(folder.config_home() / organisation / "halvik.conf", GetParam().settings);
+    child_process sender({cli_binary(), "send", (folder / "absent").string()},
+                         folder.environment());
+    EXPECT_EQ(sender.wait(), 3);
+    std::string expected;
+    for (const std::string& key : GetParam().invalid_keys)
+        expected +=
+            "halvik-cli: настройката " + key + " е невалидна; важи стойността по подразбиране\n";
+    EXPECT_EQ(sender.err().substr(0, expected.size()), expected) << sender.err();
+    EXPECT_EQ(sender.err().substr(expected.size()).rfind("грешка при отварянето на файла\n", 0), 0u)
+        << sender.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    settings, cli_speed_settings,
+    ::testing::Values(
+        speed_setting_case{
+            "valid", "[transfer]\nflush_each_chunk=false\nchunks_in_flight=64\n", {}},
+        speed_setting_case{
+            "not_a_bool", "[transfer]\nflush_each_chunk=yes\n", {"transfer/flush_each_chunk"}},
+        speed_setting_case{
+            "too_many", "[transfer]\nchunks_in_flight=1025\n", {"transfer/chunks_in_flight"}},
+        speed_setting_case{
+            "none_in_flight", "[transfer]\nchunks_in_flight=0\n", {"transfer/chunks_in_flight"}},
+        speed_setting_case{"a_list",
+                           "[transfer]\nflush_each_chunk=true,false\nchunks_in_flight=8\n",
+                           {"transfer/flush_each_chunk"}},
+        speed_setting_case{"both",
+                           "[transfer]\nflush_each_chunk=\nchunks_in_flight=-1\n",
+                           {"transfer/flush_each_chunk", "transfer/chunks_in_flight"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/cli/cli_support.h"
 
 namespace {
@@ -28,11 +30,17 @@ TEST_P(cli_to_cli, carries_a_file_with_ports_given_and_no_prompt) {
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
     EXPECT_EQ(sender.out(), "твоят номер: " + host + ":" + sender_port + "\n");
-    EXPECT_EQ(receiver.out(), "твоят номер: " + host + ":" + receiver_port + "\n");
-    // Success is silent; only the verbose receiver said something.
+    // Standard output holds the number and, with --verbose, the summary: what a script reads.
+    EXPECT_EQ(receiver.out().rfind("твоят номер: " + host + ":" + receiver_port +
+                                       "\nполучен: " + (folder / "target").string() + ", " +
+                                       std::to_string(GetParam()) + " байта, ",
+                                   0),
+              0u)
+        << receiver.out();
+    EXPECT_EQ(std::count(receiver.out().begin(), receiver.out().end(), '\n'), 2);
+    // Success is silent; only the verbose receiver said something, with no terminal codes.
     EXPECT_EQ(sender.err(), "");
-    EXPECT_NE(receiver.err().find(std::to_string(GetParam()) + " байта"), std::string::npos)
-        << receiver.err();
+    EXPECT_EQ(receiver.err().find_first_of("\r\033"), std::string::npos) << receiver.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, cli_to_cli,
@@ -52,8 +60,8 @@ TEST(cli_prompts, each_side_asks_for_the_other_number_on_standard_input) {
     const auto receiver_number = receiver.stdout_line("твоят номер: ");
     const auto sender_number = sender.stdout_line("твоят номер: ");
     ASSERT_TRUE(receiver_number && sender_number);
-    ASSERT_TRUE(receiver.stdout_shows("номер на изпращач: "));
-    ASSERT_TRUE(sender.stdout_shows("номер на получател: "));
+    ASSERT_TRUE(receiver.stderr_shows("номер на изпращач: "));
+    ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
 
     receiver.write_stdin("  " + number_of(*sender_number) + " \n");
     ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача " + number_of(*sender_number)))
@@ -63,10 +71,13 @@ TEST(cli_prompts, each_side_asks_for_the_other_number_on_standard_input) {
     EXPECT_EQ(sender.wait(), 0) << sender.err();
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
+    // The questions went to standard error: standard output holds only the numbers.
+    EXPECT_EQ(receiver.out().rfind(*receiver_number + "\nполучен: ", 0), 0u) << receiver.out();
+    EXPECT_EQ(sender.out(), *sender_number + "\n");
 }
 
 // The receiver takes only the typed sender: another program connecting first is turned
-// away without a word, and the right one still gets through.
+// away (with a line on standard error), and the right one still gets through.
 TEST(cli_prompts, receiver_turns_away_a_sender_from_another_number) {
     temp_folder folder;
     const bytes content = pattern_bytes(5000, 4);
@@ -91,31 +102,6 @@ TEST(cli_prompts, receiver_turns_away_a_sender_from_another_number) {
     EXPECT_EQ(sender.wait(), 0) << sender.err();
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
-}
-
-// On a terminal the sender shows a progress line, and clears it when it is done.
-TEST(cli_progress, shows_on_a_terminal_and_is_cleared_at_the_end) {
-    temp_folder folder;
-    write_bytes(folder / "source", pattern_bytes(200000, 8));
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
-    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                           folder.environment());
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port},
-                         folder.environment(), true);
-    EXPECT_EQ(sender.wait(), 0) << sender.err();
-    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
-
-    const std::string clear = "\r\033[K";
-    const std::string& shown = sender.err();
-    EXPECT_NE(shown.find(clear + "  2%   4,0 KiB"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("остават"), std::string::npos) << shown;
-    ASSERT_GE(shown.size(), clear.size());
-    EXPECT_EQ(shown.substr(shown.size() - clear.size()), clear) << shown;
 }
 
 }  // namespace

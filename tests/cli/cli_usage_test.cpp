@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
         usage_case{"port_too_big", {"send", "f", "--port", "65536"}, "--port иска число"},
         usage_case{"port_not_a_number", {"send", "f", "--port", "12x"}, "--port иска число"},
         usage_case{"port_negative", {"send", "f", "--port=-1"}, "--port иска число"},
-        usage_case{"flag_with_value", {"send", "f", "--verbose=yes"}, "не приема стойност"}),
+        usage_case{"flag_with_value", {"send", "f", "--verbose=yes"}, "не приема стойност"},
+        usage_case{"new_start_value_with_file", {"new-start-value", "f"}, "излишен аргумент f"},
+        usage_case{"new_start_value_with_port",
+                   {"new-start-value", "--port", "1"},
+                   "new-start-value приема само --write"},
+        usage_case{"write_when_sending", {"send", "f", "--write"}, "--write е за new-start-value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(cli_help, tells_usage_options_and_every_exit_status) {
@@ -47,7 +52,8 @@ TEST(cli_help, tells_usage_options_and_every_exit_status) {
     EXPECT_EQ(cli.wait(), 0);
     for (const char* part : {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to",
                              "--port", "--verbose", "--version", "твоят номер:", "start_value",
-                             "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+                             "halvik-cli new-start-value [--write]", "chmod 600", "\n  0 ",
+                             "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
         EXPECT_NE(cli.out().find(part), std::string::npos) << part;
     EXPECT_EQ(cli.err(), "");
 }

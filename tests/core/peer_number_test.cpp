@@ -92,6 +92,43 @@ TEST(FormatPeerNumber, SplitsBackIntoTheSameEnd) {
     EXPECT_TRUE(peer_matches(end, split_peer_number(format_peer_number(end))));
 }
 
+// A connection from alpha.lan (10.77.0.1), port 40001, as the receiver's name service names it
+// and in dotted form, against what the receiver typed.
+struct either_case {
+    const char* name;
+    std::u16string looked_up;
+    std::u16string typed;
+    bool matches;
+};
+
+void PrintTo(const either_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PeerMatchesEither : public testing::TestWithParam<either_case> {};
+
+TEST_P(PeerMatchesEither, TakesTheLookupsTextOrTheDottedAddressOnly) {
+    const socket_end looked_up{GetParam().looked_up, 40001};
+    const socket_end dotted{u"10.77.0.1", 40001};
+    EXPECT_EQ(peer_matches_either(looked_up, dotted, split_peer_number(GetParam().typed)),
+              GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeerMatchesEither,
+    testing::Values(
+        either_case{"name_typed", u"alpha.lan", u"alpha.lan:40001", true},
+        either_case{"dotted_typed_while_a_name_is_known", u"alpha.lan", u"10.77.0.1:40001", true},
+        either_case{"dotted_typed_without_a_name", u"10.77.0.1", u"10.77.0.1:40001", true},
+        either_case{"other_name_for_the_same_address", u"alpha.lan", u"alpha:40001", false},
+        either_case{"other_letter_case", u"alpha.lan", u"ALPHA.lan:40001", false},
+        either_case{"other_port", u"alpha.lan", u"10.77.0.1:40002", false},
+        either_case{"port_beyond_16_bits", u"alpha.lan", u"10.77.0.1:105537", false},
+        either_case{"other_address", u"alpha.lan", u"10.77.0.3:40001", false},
+        either_case{"address_with_leading_zero", u"alpha.lan", u"10.77.0.01:40001", false},
+        either_case{"empty_host", u"alpha.lan", u":40001", false}),
+    [](const testing::TestParamInfo<either_case>& info) { return std::string(info.param.name); });
+
 unsigned listen_on_any_port(CSocket& listener) {
     EXPECT_TRUE(listener.Create(0));
     EXPECT_EQ(winsock::listen(listener.handle(), 1), 0);
@@ -121,13 +158,20 @@ TEST(PeerAddress, OfAnAcceptedConnectionIsTheConnectingSocketsOwnEnd) {
     ASSERT_TRUE(client.Connect("127.0.0.1", port));
     ASSERT_TRUE(listener.Accept(server));
 
-    // Connected over loopback, the client's own end is 127.0.0.1 with its port.
-    socket_end client_end, seen_by_server;
+    // Connected over loopback, the client's own end is 127.0.0.1 with its port, and the
+    // server sees it so in either form.
+    socket_end client_end, client_name, dotted, looked_up;
     ASSERT_TRUE(local_number(client, client_end));
-    ASSERT_TRUE(peer_address(server, seen_by_server));
-    EXPECT_EQ(to_utf8(seen_by_server.host), to_utf8(client_end.host));
-    EXPECT_EQ(seen_by_server.port, client_end.port);
-    EXPECT_TRUE(peer_matches(seen_by_server, split_peer_number(format_peer_number(client_end))));
+    ASSERT_TRUE(local_name(client, client_name));
+    ASSERT_TRUE(peer_dotted_address(server, dotted));
+    ASSERT_TRUE(peer_address(server, looked_up));
+    EXPECT_EQ(to_utf8(client_end.host), "127.0.0.1");
+    EXPECT_EQ(to_utf8(dotted.host), to_utf8(client_end.host));
+    EXPECT_EQ(to_utf8(looked_up.host), to_utf8(client_name.host));
+    EXPECT_EQ(dotted.port, client_end.port);
+    EXPECT_EQ(looked_up.port, client_end.port);
+    EXPECT_TRUE(peer_matches(dotted, split_peer_number(format_peer_number(client_end))));
+    EXPECT_TRUE(peer_matches(looked_up, split_peer_number(format_peer_number(client_name))));
 }
 
 TEST(PeerAddress, FailsOnAnUnconnectedSocketWithTheReason) {

@@ -2,7 +2,8 @@
 // process. Commands, one a line: "peer <number>", "file <path>", "ok", "cancel". Reports:
 // "own <number>" when the dialog is up and after every run; "waiting" once a run waits on
 // its socket; "message <text>" for every message box; "done" when OK's run has returned;
-// "closed" when the dialog has closed.
+// "closed" when the dialog has closed. With --short-dead-connection-limits as the second
+// argument, a connection whose other end has vanished fails within seconds.
 #include <QApplication>
 #include <QMetaObject>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "ids/resource_ids.h"
+#include "platform/connection_setup.h"
 #include "tests/dialog_runs/dialog_driving.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
@@ -69,10 +71,14 @@ int main(int argc, char** argv) {
         dialog = std::make_unique<send_file>();
         ids = {idc_recipient_label, idc_recipient_number};
     } else {
-        std::cerr << "usage: session_dialog_driver receive|send\n";
+        std::cerr << "usage: session_dialog_driver receive|send [--short-dead-connection-limits]\n";
         return 2;
     }
     message_recorder messages(*dialog);
+    if (argc > 2 && std::string(argv[2]) == "--short-dead-connection-limits") {
+        using namespace std::chrono_literals;
+        set_dead_connection_limits({1s, 1s, 2, 3000ms});
+    }
 
     // Lines are read on a thread of their own and handled on the dialog's.
     std::thread reader([&dialog, ids, &messages] {

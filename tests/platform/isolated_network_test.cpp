@@ -73,4 +73,12 @@ TEST_F(isolated_network, own_number_of_a_new_socket_can_be_connected_to) {
     EXPECT_TRUE(sender.Connect(host, winsock::port_of(own)));
 }
 
+TEST_F(isolated_network, numeric_host_gives_dotted_text_and_the_outward_address_for_any) {
+    std::string loopback, any;
+    ASSERT_EQ(winsock::numeric_host(ipv4_address(INADDR_LOOPBACK), loopback), 0);
+    ASSERT_EQ(winsock::numeric_host(ipv4_address(INADDR_ANY), any), 0);
+    EXPECT_EQ(loopback, "127.0.0.1");
+    EXPECT_EQ(any, "127.0.0.1");
+}
+
 }  // namespace

@@ -17,7 +17,10 @@ const QString organisation = QStringLiteral("Local AppWizard-Generated Applicati
 
 class start_up : public testing::Test {
   protected:
-    void TearDown() override { put_start_value_in_force(default_start_value()); }
+    void TearDown() override {
+        put_start_value_in_force(default_start_value());
+        qputenv("XDG_CONFIG_HOME", config_home_before);
+    }
 
     // Runs InitInstance with the setting as given (absent when null); true when the main
     // window opened (it is closed again at once).
@@ -26,7 +29,9 @@ class start_up : public testing::Test {
         char name[] = "halvik";
         char* argv[] = {name, nullptr};
         CHalvikApp app(argc, argv);
+        // Qt writes the setting where the program's own reader looks for it.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
+        qputenv("XDG_CONFIG_HOME", settings_folder.path().toUtf8());
         {
             QSettings settings(organisation, QCoreApplication::applicationName());
             settings.clear();
@@ -47,6 +52,7 @@ class start_up : public testing::Test {
     }
 
     QTemporaryDir settings_folder;
+    const QByteArray config_home_before = qgetenv("XDG_CONFIG_HOME");
     message_recorder recorder;
     int exit_code = -1;
 };

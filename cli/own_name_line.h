@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "core/peer_number.h"
+
+// The line "твоят номер по име: …" on standard error: the name form of the own number, looked
+// up on a thread of its own so that a slow or dead name service holds up nothing. It comes as
+// soon as the name is known, but only before every other line: once seal() has been called
+// (before anything else goes to standard error) a later answer is dropped.
+class own_name_line {
+  public:
+    own_name_line();
+    ~own_name_line();
+    own_name_line(const own_name_line&) = delete;
+    own_name_line& operator=(const own_name_line&) = delete;
+
+    // Nothing is printed when the name service has no name, only the dotted form again.
+    void start(const socket_end& dotted);
+    void seal();
+
+  private:
+    struct state;
+    std::shared_ptr<state> state_;
+};

@@ -1,0 +1,14 @@
+#include "platform/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+bool is_terminal(int fd) {
+    return ::isatty(fd) == 1;
+}
+
+std::optional<unsigned> terminal_columns(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+    return size.ws_col;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// The keystream's start value may be set as keystream/start_value (64 hexadecimal digits) in
+// the settings; both ends of a transfer must use the same value.
+inline constexpr char start_value_invalid_message[] =
+    "началната стойност на ключовия поток в настройките е невалидна";
+
+struct loaded_start_value {
+    enum class state { absent, in_force, invalid };
+    state result = state::absent;
+    std::string file;  // the settings file that holds the value, when there is one
+};
+
+// Reads the setting and, when it holds a valid value, puts that value in force. An absent
+// setting leaves the built-in value; an invalid one (no text, or not a start value) changes
+// nothing.
+loaded_start_value load_start_value_setting();

@@ -1,0 +1,57 @@
+#include "settings/transfer_settings.h"
+
+#include <charconv>
+#include <optional>
+
+#include "core/text.h"
+#include "settings/settings_reader.h"
+
+namespace {
+
+constexpr char16_t flush_key[] = u"transfer/flush_each_chunk";
+constexpr char16_t in_flight_key[] = u"transfer/chunks_in_flight";
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text;
+}
+
+// What the settings library writes for a bool, and the digits some people write instead.
+std::optional<bool> as_bool(const ini_entry& entry) {
+    if (!entry.is_text) return std::nullopt;
+    const std::string text = lower_ascii(to_utf8(entry.text));
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
+std::optional<unsigned> as_chunk_count(const ini_entry& entry) {
+    if (!entry.is_text) return std::nullopt;
+    const std::string text = to_utf8(entry.text);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    if (value < 1 || value > chunks_in_flight_limit) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+transfer_settings read_transfer_settings() {
+    transfer_settings settings;
+    if (const auto found = read_setting(flush_key)) {
+        if (const auto value = as_bool(found->entry))
+            settings.options.flush_each_chunk = *value;
+        else
+            settings.invalid_keys.push_back(to_utf8(flush_key));
+    }
+    if (const auto found = read_setting(in_flight_key)) {
+        if (const auto value = as_chunk_count(found->entry))
+            settings.options.chunks_in_flight = *value;
+        else
+            settings.invalid_keys.push_back(to_utf8(in_flight_key));
+    }
+    return settings;
+}
