@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::string> dialog_environment(const temp_folder& folder) {
+std::vector<std::string> dialog_environment(const cli_folder& folder) {
     auto environment = folder.environment();
     environment.push_back("QT_QPA_PLATFORM=offscreen");
     return environment;
@@ -29,7 +29,7 @@ class cli_and_dialog : public ::testing::TestWithParam<std::size_t> {};
 
 // The dialog sends, halvik-cli receives, as on a machine without a screen.
 TEST_P(cli_and_dialog, dialog_sends_to_the_program) {
-    temp_folder folder;
+    cli_folder folder;
     const bytes content = pattern_bytes(GetParam(), 11);
     write_bytes(folder / "source", content);
 
@@ -55,7 +55,7 @@ TEST_P(cli_and_dialog, dialog_sends_to_the_program) {
 
 // halvik-cli sends, the dialog receives.
 TEST_P(cli_and_dialog, program_sends_to_the_dialog) {
-    temp_folder folder;
+    cli_folder folder;
     const bytes content = pattern_bytes(GetParam(), 12);
     write_bytes(folder / "source", content);
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(sizes, cli_and_dialog,
 // A failure reads the same at both ends: the dialog's receiver turns away a stranger, and
 // the program reports what the dialog reports for the same cause.
 TEST(cli_and_dialog_failures, a_sender_not_waited_for_reads_as_the_dialog_would_say) {
-    temp_folder folder;
+    cli_folder folder;
     write_bytes(folder / "source", pattern_bytes(100, 13));
     child_process dialog({DIALOG_DRIVER_PATH, "receive"}, dialog_environment(folder));
     const std::string dialog_number = own_number_of_dialog(dialog);

@@ -24,7 +24,7 @@ class cli_unreadable_source : public ::testing::TestWithParam<unreadable_case> {
 
 // The file is looked at first: no socket, no number, no question, and the reason named.
 TEST_P(cli_unreadable_source, fails_at_once_as_a_local_file_problem) {
-    temp_folder folder;
+    cli_folder folder;
     std::filesystem::create_directories(folder / "folder");
     write_bytes(folder / "file", pattern_bytes(10, 1));
     std::filesystem::create_symlink(folder / "nowhere", folder / "dangling");
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(sources, cli_unreadable_source,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(cli_exit, target_in_a_missing_folder_is_a_local_file_problem) {
-    temp_folder folder;
+    cli_folder folder;
     child_process receiver({cli_binary(), "receive", (folder / "absent" / "target").string(),
                             "--from", own_host() + ":1"},
                            folder.environment());
@@ -65,7 +65,7 @@ TEST(cli_exit, target_in_a_missing_folder_is_a_local_file_problem) {
 }
 
 TEST(cli_exit, refused_connection_is_a_network_problem) {
-    temp_folder folder;
+    cli_folder folder;
     write_bytes(folder / "source", pattern_bytes(100, 1));
     child_process sender({cli_binary(), "send", (folder / "source").string(), "--to",
                           "127.0.0.1:" + std::to_string(free_port())},
@@ -75,7 +75,7 @@ TEST(cli_exit, refused_connection_is_a_network_problem) {
 }
 
 TEST(cli_exit, own_port_in_use_is_a_network_problem) {
-    temp_folder folder;
+    cli_folder folder;
     CSocket holder;
     ASSERT_TRUE(holder.Create(0));
     socket_end end;
@@ -90,7 +90,7 @@ TEST(cli_exit, own_port_in_use_is_a_network_problem) {
 }
 
 TEST(cli_exit, end_of_input_before_a_number_is_bad_usage) {
-    temp_folder folder;
+    cli_folder folder;
     child_process receiver({cli_binary(), "receive", (folder / "target").string()},
                            folder.environment());
     receiver.close_stdin();
@@ -102,7 +102,7 @@ TEST(cli_exit, end_of_input_before_a_number_is_bad_usage) {
 // A scripted sender that sends the size header of a 10000-byte file, one whole chunk and a
 // part of the next, then closes.
 TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
-    temp_folder folder;
+    cli_folder folder;
     const auto inbox = folder / "inbox";
     std::filesystem::create_directory(inbox);
     CSocket sender;
@@ -154,7 +154,7 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
 // A full disk at the receiver is a local file problem there and a broken connection at the
 // sender; what was there before stays.
 TEST(cli_exit, full_disk_at_the_receiver_is_a_local_file_problem) {
-    temp_folder folder;
+    cli_folder folder;
     const auto small = folder / "small";
     std::filesystem::create_directory(small);
     ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0)
@@ -191,7 +191,7 @@ class cli_abandon : public ::testing::TestWithParam<int> {};
 
 // Ctrl-C, a kill and a closed terminal all abandon the wait the same way.
 TEST_P(cli_abandon, while_waiting_leaves_nothing_behind) {
-    temp_folder folder;
+    cli_folder folder;
     const auto inbox = folder / "inbox";
     std::filesystem::create_directory(inbox);
     write_bytes(inbox / "target", pattern_bytes(300, 2));  // what was there stays
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(signals, cli_abandon, ::testing::Values(SIGINT, SIGTERM
 // Ctrl-C in the middle of a file: the run is abandoned like a failed one, and what was
 // received so far is gone while the file that was there before stays.
 TEST(cli_exit, ctrl_c_mid_file_leaves_the_old_target_alone) {
-    temp_folder folder;
+    cli_folder folder;
     const auto inbox = folder / "inbox";
     std::filesystem::create_directory(inbox);
     write_bytes(inbox / "target", pattern_bytes(300, 2));
@@ -257,7 +257,7 @@ TEST(cli_exit, ctrl_c_mid_file_leaves_the_old_target_alone) {
 }
 
 TEST(cli_exit, ctrl_c_at_the_prompt_ends_before_anything_is_created) {
-    temp_folder folder;
+    cli_folder folder;
     child_process receiver({cli_binary(), "receive", (folder / "target").string()},
                            folder.environment());
     ASSERT_TRUE(receiver.stderr_shows("номер на изпращач: "));

@@ -13,7 +13,7 @@ namespace {
 // The own number is made for copying; typed back into the same program, the connect reaches
 // its own socket and must not pass for a transfer.
 TEST(cli_network, sending_to_its_own_number_is_a_refused_connection) {
-    temp_folder folder;
+    cli_folder folder;
     write_bytes(folder / "source", pattern_bytes(5000, 1));
     const std::string port = std::to_string(free_port());
     child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", port,
@@ -26,7 +26,7 @@ TEST(cli_network, sending_to_its_own_number_is_a_refused_connection) {
 // A script that runs the same transfer again on the same fixed ports at once: the first
 // run's connection still lingers in TIME_WAIT on one side or the other.
 TEST(cli_network, two_runs_in_a_row_on_the_same_ports) {
-    temp_folder folder;
+    cli_folder folder;
     const std::string host = own_host();
     const std::string receiver_port = std::to_string(free_port());
     const std::string sender_port = std::to_string(free_port());
@@ -50,7 +50,7 @@ TEST(cli_network, two_runs_in_a_row_on_the_same_ports) {
 // Every connection turned away is shown with both forms of its number, so the user sees at
 // once what to type; the right sender still gets through afterwards.
 TEST(cli_network, each_connection_turned_away_is_shown_in_both_forms) {
-    temp_folder folder;
+    cli_folder folder;
     const bytes content = pattern_bytes(3000, 5);
     write_bytes(folder / "source", content);
     const std::string host = own_host();

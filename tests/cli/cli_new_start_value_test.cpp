@@ -26,7 +26,7 @@ std::string printed_value(child_process& cli) {
 }
 
 TEST(cli_new_start_value, prints_a_fresh_valid_value_and_writes_nothing) {
-    temp_folder folder;
+    cli_folder folder;
     child_process first({cli_binary(), "new-start-value"}, folder.environment());
     child_process second({cli_binary(), "new-start-value"}, folder.environment());
     const std::string a = printed_value(first), b = printed_value(second);
@@ -38,7 +38,7 @@ TEST(cli_new_start_value, prints_a_fresh_valid_value_and_writes_nothing) {
 // --write makes the file for its owner only; the program then runs with the value, without
 // a warning.
 TEST(cli_new_start_value, write_stores_it_for_the_owner_only_and_it_is_used) {
-    temp_folder folder;
+    cli_folder folder;
     child_process cli({cli_binary(), "new-start-value", "--write"}, folder.environment());
     const std::string value = printed_value(cli);
     const auto file = folder.config_home() / organisation / "halvik.conf";
@@ -58,7 +58,7 @@ TEST(cli_new_start_value, write_stores_it_for_the_owner_only_and_it_is_used) {
 }
 
 TEST(cli_new_start_value, write_replaces_the_old_value_and_keeps_the_rest) {
-    temp_folder folder;
+    cli_folder folder;
     const auto file = folder.config_home() / organisation / "halvik.conf";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary)
@@ -74,7 +74,7 @@ TEST(cli_new_start_value, write_replaces_the_old_value_and_keeps_the_rest) {
 }
 
 TEST(cli_new_start_value, write_leaves_a_file_alone_that_would_hide_the_value) {
-    temp_folder folder;
+    cli_folder folder;
     const auto file = folder.config_home() / organisation / "halvik.conf";
     std::filesystem::create_directories(file.parent_path());
     const std::string odd = "[keystream]\nstart_value=1\n[keystream/a]\nx=1\n";

@@ -45,7 +45,7 @@ class cli_progress : public ::testing::TestWithParam<terminal_case> {};
 // has them, and stays after a success at 100% with the total and the average speed.
 TEST_P(cli_progress, fits_the_terminal_and_stays_at_100_percent) {
     const terminal_case& c = GetParam();
-    temp_folder folder;
+    cli_folder folder;
     const std::size_t size = 200000;
     const auto source = folder / c.file_name;
     const auto target = folder / ("copy-" + c.file_name);

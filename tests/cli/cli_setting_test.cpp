@@ -44,7 +44,7 @@ class cli_start_value : public ::testing::TestWithParam<setting_case> {};
 // Sending a file that does not exist shows which way the setting went: refused before
 // anything (2), or taken and the run reached the file (3).
 TEST_P(cli_start_value, is_read_from_the_desktop_program_settings) {
-    temp_folder folder;
+    cli_folder folder;
     for (const auto& [where, which, content] : GetParam().files) {
         const auto base = where == "user" ? folder.config_home() : folder / "system-config";
         put(which == "app" ? base / organisation / "halvik.conf" : base / (organisation + ".conf"),
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The value really is the one in force: a sender in this process that scrambles with it is
 // understood by the program, which read it from its settings.
 TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
-    temp_folder folder;
+    cli_folder folder;
     put(folder.config_home() / organisation / "halvik.conf", section(valid_value));
     const bytes content = pattern_bytes(9000, 5);
     write_bytes(folder / "source", content);
@@ -155,7 +155,7 @@ class cli_settings_exposure : public ::testing::TestWithParam<exposure_case> {};
 
 // A private start value is a secret: the program says so when others can read its file.
 TEST_P(cli_settings_exposure, is_warned_about_on_standard_error) {
-    temp_folder folder;
+    cli_folder folder;
     const auto base =
         std::string(GetParam().folder) == "user" ? folder.config_home() : folder / "system-config";
     const auto file = base / organisation / "halvik.conf";
@@ -194,7 +194,7 @@ class cli_speed_settings : public ::testing::TestWithParam<speed_setting_case> {
 
 // An unusable speed setting is named and the run goes on with the plain transfer.
 TEST_P(cli_speed_settings, an_unusable_value_is_named_and_the_run_goes_on) {
-    temp_folder folder;
+    cli_folder folder;
     put(folder.config_home() / organisation / "halvik.conf", GetParam().settings);
     child_process sender({cli_binary(), "send", (folder / "absent").string()},
                          folder.environment());

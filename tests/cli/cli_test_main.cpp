@@ -6,7 +6,7 @@
 // The tests run in a network namespace of their own, whose loopback starts down.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    loopback_up();
+    bring_loopback_up();
     AfxSocketInit();
     return RUN_ALL_TESTS();
 }

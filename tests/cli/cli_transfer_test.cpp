@@ -10,7 +10,7 @@ class cli_to_cli : public ::testing::TestWithParam<std::size_t> {};
 
 // Both numbers are known in advance, so neither side asks anything: a script's use.
 TEST_P(cli_to_cli, carries_a_file_with_ports_given_and_no_prompt) {
-    temp_folder folder;
+    cli_folder folder;
     const bytes content = pattern_bytes(GetParam(), 7);
     write_bytes(folder / "source", content);
     const std::string host = own_host();
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(sizes, cli_to_cli,
 
 // A person at each end: each program shows its number and asks for the other's.
 TEST(cli_prompts, each_side_asks_for_the_other_number_on_standard_input) {
-    temp_folder folder;
+    cli_folder folder;
     const bytes content = pattern_bytes(10000, 3);
     write_bytes(folder / "source", content);
 
@@ -79,7 +79,7 @@ TEST(cli_prompts, each_side_asks_for_the_other_number_on_standard_input) {
 // The receiver takes only the typed sender: another program connecting first is turned
 // away (with a line on standard error), and the right one still gets through.
 TEST(cli_prompts, receiver_turns_away_a_sender_from_another_number) {
-    temp_folder folder;
+    cli_folder folder;
     const bytes content = pattern_bytes(5000, 4);
     write_bytes(folder / "source", content);
     const std::string host = own_host();

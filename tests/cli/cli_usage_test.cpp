@@ -13,7 +13,7 @@ struct usage_case {
 class cli_bad_usage : public ::testing::TestWithParam<usage_case> {};
 
 TEST_P(cli_bad_usage, exits_2_with_the_reason_and_opens_no_socket) {
-    temp_folder folder;
+    cli_folder folder;
     std::vector<std::string> argv{cli_binary()};
     argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
     child_process cli(argv, folder.environment());

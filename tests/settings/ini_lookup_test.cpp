@@ -40,7 +40,7 @@ void expect_read_as_qt_does(const std::filesystem::path& path, const std::string
 class ini_file : public ::testing::TestWithParam<file_case> {};
 
 TEST_P(ini_file, reads_the_key_as_qt_does) {
-    temp_folder folder;
+    cli_folder folder;
     expect_read_as_qt_does(folder / "halvik.conf", GetParam().text, GetParam().key);
 }
 
@@ -190,7 +190,7 @@ TEST(ini_file_pieces, are_read_as_qt_reads_them) {
                                          "\xEF\xBB\xBF",
                                          "x=1"};
     std::mt19937 random(20261218);
-    temp_folder folder;
+    cli_folder folder;
     for (int round = 0; round < 5000 && !HasFailure(); ++round) {
         std::string text = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
         for (int i = 0, count = 3 + static_cast<int>(random() % 25); i < count; ++i) {
@@ -205,7 +205,7 @@ TEST(ini_file_pieces, are_read_as_qt_reads_them) {
 
 // What Qt itself writes, our reader reads back.
 TEST(ini_written_by_qt, reads_back) {
-    temp_folder folder;
+    cli_folder folder;
     const QString path = QString::fromStdString((folder / "halvik.conf").string());
     {
         QSettings qt(path, QSettings::IniFormat);

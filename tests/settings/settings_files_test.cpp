@@ -52,7 +52,7 @@ class settings_order : public ::testing::TestWithParam<order_case> {};
 // Qt, in a process of its own with the environment given, and our reader, over the same
 // files: the same file wins.
 TEST_P(settings_order, is_the_one_qt_uses) {
-    temp_folder folder;
+    cli_folder folder;
     const std::string home = (folder / "home").string();
     const std::string user =
         GetParam().user_by_home ? home + "/.config" : folder.config_home().string();
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where --write puts a value is where the desktop program writes its own settings.
 TEST(settings_files, the_user_file_is_the_one_qt_writes) {
-    temp_folder folder;
+    cli_folder folder;
     const std::string home = (folder / "home").string();
     EXPECT_EQ(probe({"--file"}, {"XDG_CONFIG_HOME=" + folder.config_home().string()}),
               settings_files(folder.config_home().string(), home, "").front());

@@ -30,7 +30,7 @@ class start_value_edit : public ::testing::TestWithParam<edit_case> {};
 // Qt reads the new value from the edited file, every other setting as it was, and no
 // earlier value is left in the file.
 TEST_P(start_value_edit, sets_the_value_and_keeps_the_rest) {
-    temp_folder folder;
+    cli_folder folder;
     const auto before = folder / "before.conf", after = folder / "after.conf";
     std::ofstream(before, std::ios::binary) << GetParam().before;
     const std::string edited = with_start_value(GetParam().before, value);
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(start_value_write, makes_the_file_and_its_folder_for_the_owner_only) {
-    temp_folder folder;
+    cli_folder folder;
     const auto path = folder / "new" / "deeper" / "halvik.conf";
     const start_value_write written = write_start_value(path.string(), value);
     ASSERT_EQ(written.result, start_value_written::written) << written.error;
@@ -81,7 +81,7 @@ TEST(start_value_write, makes_the_file_and_its_folder_for_the_owner_only) {
 
 // A settings file kept elsewhere behind a link is written where it is.
 TEST(start_value_write, follows_a_link_to_the_file) {
-    temp_folder folder;
+    cli_folder folder;
     const auto kept = folder / "dotfiles" / "halvik.conf";
     std::filesystem::create_directories(kept.parent_path());
     std::ofstream(kept, std::ios::binary) << "[transfer]\nchunks_in_flight=8\n";
@@ -97,7 +97,7 @@ TEST(start_value_write, follows_a_link_to_the_file) {
 }
 
 TEST(start_value_write, a_file_others_could_read_is_rewritten_for_the_owner_only) {
-    temp_folder folder;
+    cli_folder folder;
     const auto path = folder / "halvik.conf";
     std::ofstream(path, std::ios::binary) << "[transfer]\nflush_each_chunk=false\n";
     std::filesystem::permissions(path, std::filesystem::perms(0644));
@@ -111,7 +111,7 @@ TEST(start_value_write, a_file_others_could_read_is_rewritten_for_the_owner_only
 
 // A file the settings library would read another way is left alone and the user told.
 TEST(start_value_write, refuses_a_file_that_would_not_give_the_value_back) {
-    temp_folder folder;
+    cli_folder folder;
     const auto path = folder / "halvik.conf";
     const std::string odd = "[keystream]\nstart_value=1\n[keystream/a]\nx=1\n";
     std::ofstream(path, std::ios::binary) << odd;
@@ -120,7 +120,7 @@ TEST(start_value_write, refuses_a_file_that_would_not_give_the_value_back) {
 }
 
 TEST(start_value_write, a_file_error_is_its_errno) {
-    temp_folder folder;
+    cli_folder folder;
     std::ofstream(folder / "file") << "x";
     const start_value_write written =
         write_start_value((folder / "file" / "halvik.conf").string(), value);

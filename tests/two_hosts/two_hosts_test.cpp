@@ -29,7 +29,7 @@ std::string host_of(const std::string& number) {
 class dialog_in_host {
   public:
     dialog_in_host(const test_hosts& hosts, const std::string& host, const char* side,
-                   const temp_folder& folder, bool short_limits = false)
+                   const cli_folder& folder, bool short_limits = false)
         : process_(hosts.in(host, arguments(side, short_limits)), folder.environment()) {}
 
     // What its own-number control shows once it is up.
@@ -89,7 +89,7 @@ class two_hosts_test : public testing::Test {
     std::filesystem::path target() const { return inbox / "target"; }
     bool inbox_empty() const { return std::filesystem::is_empty(inbox); }
 
-    temp_folder folder;  // before hosts: the programs in the hosts use it until they end
+    cli_folder folder;  // before hosts: the programs in the hosts use it until they end
     test_hosts hosts;
     std::filesystem::path inbox = folder / "inbox";
 };
@@ -236,7 +236,7 @@ void PrintTo(const stranger_case& c, std::ostream* os) {
 class third_host : public two_hosts_test, public testing::WithParamInterface<stranger_case> {};
 
 // Once the receiver waits: its connection is taken and closed again.
-int send_from_gamma(const test_hosts& hosts, const temp_folder& folder,
+int send_from_gamma(const test_hosts& hosts, const cli_folder& folder,
                     const std::string& receiver_number) {
     child_process stranger(hosts.in("gamma", {HALVIK_CLI, "send", (folder / "source").string(),
                                               "--port", "40003", "--to", receiver_number}),
