@@ -113,7 +113,7 @@ int dialog_receive(const std::string& target) {
     watch_messages();
     receive_file dialog;
     run_modal(dialog, [&] {
-        std::printf("port %u\n", port_of_socket(dialog.socket));
+        std::printf("port %u\n", port_of_socket(dialog.socket()));
         std::fflush(stdout);
         const std::string sender_port = next_stdin_line();
         dialog.file_name = utf16(target);
@@ -142,7 +142,7 @@ int dialog_send(const std::string& source, const std::string& recipient_port) {
     watch_messages();
     send_file dialog;
     run_modal(dialog, [&] {
-        std::printf("port %u\n", port_of_socket(dialog.socket));
+        std::printf("port %u\n", port_of_socket(dialog.socket()));
         std::fflush(stdout);
         next_stdin_line();  // the receiver listens
         dialog.file_name = utf16(source);

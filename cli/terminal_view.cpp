@@ -10,6 +10,7 @@
 #include "platform/socket.h"
 #include "platform/terminal.h"
 #include "sessions/messages.h"
+#include "sessions/own_socket.h"
 
 namespace {
 
@@ -38,9 +39,14 @@ terminal_view::terminal_view(side which, std::u16string file_name, progress_draw
 terminal_view::~terminal_view() = default;
 
 bool terminal_view::create_socket(unsigned port) {
-    socket_ = std::make_unique<CSocket>();
-    if (socket_->Create(port)) return true;
-    const int code = WSAGetLastError();
+    own_socket made = make_own_socket(port);
+    if (!made.socket) {
+        message_box(std::u16string(messages::socket_not_allocated));
+        return false;
+    }
+    socket_ = std::move(made.socket);
+    if (made.error == 0) return true;
+    const int code = made.error;
     std::u16string text(message_for(create_startup_messages, code).value_or(u""));
     // The dialogs never ask for a port, so their table has no text for one in use; and
     // where they stay open, silent, on a code they have no text for, a program that is
@@ -53,14 +59,14 @@ bool terminal_view::create_socket(unsigned port) {
 }
 
 std::u16string terminal_view::own_number() {
-    socket_end end;
-    if (socket_ && local_number(*socket_, end)) {
-        own_end_ = end;
-        return own_number_ = format_peer_number(end);
+    const ::own_number own = look_up_own_number(socket_.get());
+    if (own.end) {
+        own_end_ = *own.end;
+        return own_number_ = own.text;
     }
-    if (const auto text = message_for(lookup_messages, WSAGetLastError()))
+    if (const auto text = message_for(lookup_messages, own.error))
         message_box(std::u16string(*text));
-    return u"грешка";
+    return own.text;
 }
 
 void terminal_view::say_own_name() {

@@ -21,6 +21,9 @@ inline constexpr std::u16string_view no_connection_socket =
 inline constexpr std::u16string_view communication_error = u"грешка в комуникацията";
 inline constexpr std::u16string_view file_write_error = u"грешка при записа на данни във файла";
 inline constexpr std::u16string_view file_read_error = u"грешка при четенето на данни от файла";
+// Shown in place of the own number when it cannot be looked up.
+inline constexpr std::u16string_view no_own_number = u"грешка";
+inline constexpr std::u16string_view socket_not_allocated = u"грешка при заделянето на гнездото";
 
 }  // namespace messages
 

@@ -1,21 +1,14 @@
 #include "ui/receive_file.h"
 
 #include "ids/resource_ids.h"
-#include "platform/socket.h"
 #include "sessions/receive_session.h"
 
 receive_file::receive_file()
     : transfer_dialog(
           {idd_receive_file, idc_sender_number, idc_sender_label, file_dialog_kind::save},
-          {file_name, sender_number, sender_label, own_number, own_label, socket}) {
+          {u"запази", {}, u"въведи", {}, {}}) {
     setObjectName(QStringLiteral("receive_file"));
     message_map();
-}
-
-// Cancel is the only way the dialog closes, and it frees the socket; this is for a dialog that
-// is destroyed without having been closed.
-receive_file::~receive_file() {
-    delete socket;
 }
 
 void receive_file::DoDataExchange(CDataExchange& dx) {

@@ -4,20 +4,17 @@
 
 #include "ui/transfer_dialog.h"
 
-class CSocket;
-
 // The receive dialog (template 130, "приеми файл").
 class receive_file : public transfer_dialog {
   public:
     receive_file();
-    ~receive_file() override;
 
-    std::u16string file_name = u"запази";
-    std::u16string sender_number;
-    std::u16string sender_label = u"въведи";
-    CSocket* socket = nullptr;  // owned
-    std::u16string own_number;
-    std::u16string own_label;
+    // The dialog's members by its own names; transfer_dialog holds them.
+    std::u16string& file_name = texts_.file_name;
+    std::u16string& sender_number = texts_.peer_number;
+    std::u16string& sender_label = texts_.peer_label;
+    std::u16string& own_number = texts_.own_number;
+    std::u16string& own_label = texts_.own_label;
 
   protected:
     void DoDataExchange(CDataExchange& dx) override;

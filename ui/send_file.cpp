@@ -1,21 +1,14 @@
 #include "ui/send_file.h"
 
 #include "ids/resource_ids.h"
-#include "platform/socket.h"
 #include "sessions/send_session.h"
 
 send_file::send_file()
     : transfer_dialog(
           {idd_send_file, idc_recipient_number, idc_recipient_label, file_dialog_kind::open},
-          {file_name, recipient_number, recipient_label, own_number, own_label, socket}) {
+          {u"отвори", {}, u"въведи", {}, u"undefined"}) {
     setObjectName(QStringLiteral("send_file"));
     message_map();
-}
-
-// Cancel is the only way the dialog closes, and it frees the socket; this is for a dialog that
-// is destroyed without having been closed.
-send_file::~send_file() {
-    delete socket;
 }
 
 void send_file::DoDataExchange(CDataExchange& dx) {

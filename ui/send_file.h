@@ -4,20 +4,17 @@
 
 #include "ui/transfer_dialog.h"
 
-class CSocket;
-
 // The send dialog (template 129, "изпрати файл").
 class send_file : public transfer_dialog {
   public:
     send_file();
-    ~send_file() override;
 
-    std::u16string file_name = u"отвори";
-    std::u16string recipient_number;
-    std::u16string recipient_label = u"въведи";
-    std::u16string own_number;
-    std::u16string own_label = u"undefined";
-    CSocket* socket = nullptr;  // owned
+    // The dialog's members by its own names; transfer_dialog holds them.
+    std::u16string& file_name = texts_.file_name;
+    std::u16string& recipient_number = texts_.peer_number;
+    std::u16string& recipient_label = texts_.peer_label;
+    std::u16string& own_number = texts_.own_number;
+    std::u16string& own_label = texts_.own_label;
 
   protected:
     void DoDataExchange(CDataExchange& dx) override;

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <algorithm>
-#include <new>
 
 #include "core/peer_number.h"
 #include "core/transfer_stream.h"
@@ -12,9 +11,10 @@
 #include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
+#include "sessions/own_socket.h"
+#include "settings/transfer_settings.h"
 #include "ui/controls.h"
 #include "ui/own_name_lookup.h"
-#include "settings/transfer_settings.h"
 #include "ui/run_input_filter.h"
 
 namespace {
@@ -35,10 +35,10 @@ class transfer_dialog::progress_adapter : public progress_bar {
     QProgressBar& bar_;
 };
 
-transfer_dialog::transfer_dialog(const layout& layout, member_refs members)
+transfer_dialog::transfer_dialog(const layout& layout, texts initial)
     : CDialog(layout.template_id),
+      texts_(std::move(initial)),
       layout_(layout),
-      members_(members),
       progress_(std::make_unique<progress_adapter>(
           *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))),
       name_lookup_(std::make_unique<own_name_lookup>(*this)) {
@@ -61,48 +61,45 @@ bool transfer_dialog::OnInitDialog() {
     show_control(layout_.peer_edit, false);
     show_control(layout_.peer_label, true);
 
-    members_.socket = new (std::nothrow) CSocket;
-    if (!members_.socket) {
-        MessageBox(QStringLiteral("грешка при заделянето на гнездото"), error_caption);
+    if (!make_socket(messages::socket_not_allocated, create_startup_messages, error_caption))
         return false;
-    }
-    if (!members_.socket->Create(0)) {
-        show_socket_error(create_startup_messages, WSAGetLastError(), error_caption);
-        return false;
-    }
     return show_own_number();
 }
 
+// Socket-creation failures after a run are the one place that speaks English.
 void transfer_dialog::renew_socket() {
-    if (members_.socket) {
-        members_.socket->Close();
-        delete members_.socket;
+    if (make_socket(u"failed to allocate a socket", create_renewal_messages,
+                    QStringLiteral("error")))
+        show_own_number();
+}
+
+bool transfer_dialog::make_socket(std::u16string_view not_allocated,
+                                  std::span<const coded_message> texts, const QString& caption) {
+    if (socket_) socket_->Close();
+    socket_.reset();
+    own_socket made = make_own_socket(0);
+    socket_ = std::move(made.socket);
+    if (!socket_) {
+        MessageBox(
+            QString::fromUtf16(not_allocated.data(), static_cast<qsizetype>(not_allocated.size())),
+            caption);
+        return false;
     }
-    members_.socket = new (std::nothrow) CSocket;
-    if (!members_.socket) {
-        MessageBox(QStringLiteral("failed to allocate a socket"), QStringLiteral("error"));
-        return;
+    if (made.error != 0) {
+        show_socket_error(texts, made.error, caption);
+        return false;
     }
-    if (!members_.socket->Create(0)) {
-        show_socket_error(create_renewal_messages, WSAGetLastError(), QStringLiteral("error"));
-        return;
-    }
-    show_own_number();
+    return true;
 }
 
 bool transfer_dialog::show_own_number() {
-    socket_end end;
-    const bool found = local_number(*members_.socket, end);
-    if (found) {
-        members_.own_number = format_peer_number(end);
-    } else {
-        show_socket_error(lookup_messages, WSAGetLastError(), error_caption);
-        members_.own_number = u"грешка";
-    }
-    members_.own_label = members_.own_number;
+    const own_number own = look_up_own_number(socket_.get());
+    if (!own.end) show_socket_error(lookup_messages, own.error, error_caption);
+    texts_.own_number = own.text;
+    texts_.own_label = texts_.own_number;
     UpdateData(false);
-    show_own_name_tip(found ? &end : nullptr);
-    return found;
+    show_own_name_tip(own.end ? &*own.end : nullptr);
+    return own.end.has_value();
 }
 
 // A receiver that compares only the text its own name service gives needs the name form. It
@@ -110,7 +107,7 @@ bool transfer_dialog::show_own_number() {
 void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
     const auto set_tip = [this](const std::u16string& named) {
         QString tip;
-        if (!named.empty() && named != members_.own_number)
+        if (!named.empty() && named != texts_.own_number)
             tip = QStringLiteral("по име: ") +
                   QString::fromUtf16(named.data(), static_cast<qsizetype>(named.size()));
         for (int id : {idc_own_label, idc_own_number})
@@ -132,8 +129,7 @@ void transfer_dialog::OnCancel() {
         cancel_.request();
         return;
     }
-    delete members_.socket;
-    members_.socket = nullptr;
+    socket_.reset();
     CDialog::OnCancel();
 }
 
@@ -169,7 +165,7 @@ void transfer_dialog::on_ok() {
 void transfer_dialog::pick_file() {
     const std::optional<QString> chosen = choose_file(layout_.file_dialog);
     if (chosen && !chosen->isEmpty() && path_fits(*chosen))
-        members_.file_name = chosen->toStdU16String();
+        texts_.file_name = chosen->toStdU16String();
     UpdateData(false);
 }
 
@@ -180,7 +176,7 @@ void transfer_dialog::open_number_edit() {
 
 void transfer_dialog::close_number_edit() {
     UpdateData(true);
-    if (!members_.peer_number.empty()) members_.peer_label = members_.peer_number;
+    if (!texts_.peer_number.empty()) texts_.peer_label = texts_.peer_number;
     UpdateData(false);
     show_control(layout_.peer_edit, false);
     show_control(layout_.peer_label, true);
@@ -193,7 +189,7 @@ void transfer_dialog::open_own_number() {
 
 void transfer_dialog::close_own_number() {
     UpdateData(true);
-    if (!members_.own_number.empty()) members_.own_label = members_.own_number;
+    if (!texts_.own_number.empty()) texts_.own_label = texts_.own_number;
     UpdateData(false);
     show_control(idc_own_number, false);
     show_control(idc_own_label, true);

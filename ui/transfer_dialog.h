@@ -17,8 +17,8 @@ struct socket_end;
 
 // What receive_file and send_file have in common: the start-up with its socket, the
 // click-to-edit pairs, the file choice, renew_socket, Cancel, and the frame around one run of
-// OK. The members themselves are declared by each of the two, in its own order; this class
-// reaches them through references.
+// OK. It holds the dialog's texts and owns its socket; each of the two names the texts as its
+// controls call them.
 class transfer_dialog : public CDialog, public transfer_view {
   public:
     bool OnInitDialog() override;
@@ -41,10 +41,11 @@ class transfer_dialog : public CDialog, public transfer_view {
     void message_box(const std::u16string& text) override;
     progress_bar& progress() override;
     void renew_socket() override;
-    std::u16string& file_name() override { return members_.file_name; }
-    std::u16string& peer_number() override { return members_.peer_number; }
-    std::u16string& peer_number_label() override { return members_.peer_label; }
-    CSocket* socket() override { return members_.socket; }
+    std::u16string& file_name() override { return texts_.file_name; }
+    std::u16string& peer_number() override { return texts_.peer_number; }
+    std::u16string& peer_number_label() override { return texts_.peer_label; }
+    // Null after Cancel, or when no socket could be allocated.
+    CSocket* socket() override { return socket_.get(); }
     // The speed modes in the settings as they are when OK is pressed.
     transfer_options options() const override;
 
@@ -58,18 +59,20 @@ class transfer_dialog : public CDialog, public transfer_view {
         int peer_label;  // idc_sender_label or idc_recipient_label
         file_dialog_kind file_dialog;
     };
-    struct member_refs {
-        std::u16string& file_name;
-        std::u16string& peer_number;
-        std::u16string& peer_label;
-        std::u16string& own_number;
-        std::u16string& own_label;
-        CSocket*& socket;
+    // The texts the controls exchange with UpdateData.
+    struct texts {
+        std::u16string file_name;
+        std::u16string peer_number;
+        std::u16string peer_label;
+        std::u16string own_number;
+        std::u16string own_label;
     };
 
-    // The members are bound here before they are constructed, and used only afterwards.
-    transfer_dialog(const layout& layout, member_refs members);
+    transfer_dialog(const layout& layout, texts initial);
     ~transfer_dialog() override;
+
+    // Constructed before the dialogs' own members, which refer to it by their names.
+    texts texts_;
 
     // run_receive or run_send.
     virtual void run_transfer() = 0;
@@ -77,6 +80,10 @@ class transfer_dialog : public CDialog, public transfer_view {
   private:
     class progress_adapter;
 
+    // A new socket in place of the old one, which is closed and freed first. False after the
+    // failure's message, in caption.
+    bool make_socket(std::u16string_view not_allocated, std::span<const coded_message> texts,
+                     const QString& caption);
     // The own number of the socket into own_number and own_label and the controls, or the
     // lookup's message and "грешка"; false in that case.
     bool show_own_number();
@@ -86,7 +93,7 @@ class transfer_dialog : public CDialog, public transfer_view {
     void show_socket_error(std::span<const coded_message> texts, int code, const QString& caption);
 
     layout layout_;
-    member_refs members_;
+    std::unique_ptr<CSocket> socket_;
     std::unique_ptr<progress_adapter> progress_;
     std::unique_ptr<own_name_lookup> name_lookup_;
     cancel_token cancel_;

@@ -55,7 +55,7 @@ TEST_F(dialog_numbers, own_number_is_dotted_with_the_name_form_as_its_tooltip) {
         const QString shown = own_number(dialog);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("127.0.0.1:"))) << shown.toStdString();
         socket_end named;
-        ASSERT_TRUE(dialog.socket && local_name(*dialog.socket, named));
+        ASSERT_TRUE(dialog.socket() && local_name(*dialog.socket(), named));
         const QString name_form = QString::fromStdU16String(format_peer_number(named));
         // The name is looked up off the dialog's thread; the tooltip follows once it is known.
         QWidget* label = dialog.GetDlgItem(idc_own_label);

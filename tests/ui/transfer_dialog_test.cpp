@@ -87,9 +87,9 @@ TYPED_TEST_SUITE(transfer_dialog_test, both_dialogs);
 TYPED_TEST(transfer_dialog_test, opens_with_a_socket_and_shows_its_own_number) {
     typename TypeParam::dialog d;
     run_modal(d, [&] {
-        ASSERT_NE(d.socket, nullptr);
-        ASSERT_NE(d.socket->handle(), INVALID_SOCKET);
-        const std::u16string number = shown_number(*d.socket);
+        ASSERT_NE(d.socket(), nullptr);
+        ASSERT_NE(d.socket()->handle(), INVALID_SOCKET);
+        const std::u16string number = shown_number(*d.socket());
         EXPECT_EQ(d.own_number, number);
         EXPECT_EQ(d.own_label, number);
         EXPECT_EQ(text_of(d, idc_own_label), q(number));
@@ -256,7 +256,7 @@ TYPED_TEST(transfer_dialog_test, cancel_esc_and_the_close_box_free_the_socket_an
         });
         EXPECT_TRUE(closed_at_once);
         EXPECT_EQ(result, QDialog::Rejected);
-        EXPECT_EQ(d.socket, nullptr);
+        EXPECT_EQ(d.socket(), nullptr);
         EXPECT_FALSE(d.isVisible());
     }
 }
@@ -282,7 +282,7 @@ TYPED_TEST(transfer_dialog_test, enter_on_the_cancel_button_closes) {
         press_tab(d);
         ASSERT_EQ(d.focusWidget(), d.GetDlgItem(IDCANCEL));
         QTest::keyClick(d.focusWidget(), Qt::Key_Return);
-        closed = !d.isVisible() && d.socket == nullptr;
+        closed = !d.isVisible() && d.socket() == nullptr;
     });
     EXPECT_TRUE(closed);
     EXPECT_TRUE(this->recorder.messages.empty());
@@ -296,8 +296,8 @@ TYPED_TEST(transfer_dialog_test, create_failing_at_start_up_leaves_the_initial_n
     limit = std::make_unique<descriptor_limit>(descriptor_limit::lowest_free());
     run_modal(d, [&] {
         limit->restore();
-        ASSERT_NE(d.socket, nullptr);
-        EXPECT_EQ(d.socket->handle(), INVALID_SOCKET);
+        ASSERT_NE(d.socket(), nullptr);
+        EXPECT_EQ(d.socket()->handle(), INVALID_SOCKET);
         EXPECT_TRUE(d.own_number.empty());
         EXPECT_EQ(d.own_label, TypeParam::initial_own_label);
         EXPECT_EQ(text_of(d, idc_own_label), q(TypeParam::initial_own_label));
@@ -314,11 +314,11 @@ TYPED_TEST(transfer_dialog_test, create_failing_in_renew_socket_keeps_the_previo
         const std::u16string previous = d.own_number;
         {
             // The socket's own descriptor is the only one free once it is closed.
-            descriptor_limit limit(d.socket->handle());
+            descriptor_limit limit(d.socket()->handle());
             d.renew_socket();
         }
-        ASSERT_NE(d.socket, nullptr);
-        EXPECT_EQ(d.socket->handle(), INVALID_SOCKET);
+        ASSERT_NE(d.socket(), nullptr);
+        EXPECT_EQ(d.socket()->handle(), INVALID_SOCKET);
         EXPECT_EQ(d.own_number, previous);
         EXPECT_EQ(text_of(d, idc_own_label), q(previous));
     });
@@ -332,9 +332,9 @@ TYPED_TEST(transfer_dialog_test, renew_socket_shows_the_new_socket_number) {
     typename TypeParam::dialog d;
     run_modal(d, [&] {
         d.renew_socket();
-        ASSERT_NE(d.socket, nullptr);
-        ASSERT_NE(d.socket->handle(), INVALID_SOCKET);
-        const std::u16string number = shown_number(*d.socket);
+        ASSERT_NE(d.socket(), nullptr);
+        ASSERT_NE(d.socket()->handle(), INVALID_SOCKET);
+        const std::u16string number = shown_number(*d.socket());
         EXPECT_EQ(d.own_number, number);
         EXPECT_EQ(text_of(d, idc_own_label), q(number));
         EXPECT_EQ(text_of(d, idc_own_number), q(number));

@@ -73,7 +73,7 @@ TEST_P(cancel_during_run, ends_the_wait_then_closes) {
     bool socket_after_cancel = false;
     bool ok_enabled_in_run = true;
     watchdog guard([&] {
-        if (d.socket) d.socket->CancelBlockingCall();
+        if (d.socket()) d.socket()->CancelBlockingCall();
     });
 
     const int result = run_modal(d, [&] {
@@ -84,7 +84,7 @@ TEST_P(cancel_during_run, ends_the_wait_then_closes) {
             GetParam().close_it(d);
             running_after_cancel = d.running();
             open_after_cancel = d.isVisible();
-            socket_after_cancel = d.socket != nullptr;
+            socket_after_cancel = d.socket() != nullptr;
         });
         click(d.GetDlgItem(IDOK));  // returns when the run has ended
     });
@@ -95,7 +95,7 @@ TEST_P(cancel_during_run, ends_the_wait_then_closes) {
     EXPECT_TRUE(open_after_cancel);    // closed only once the run is over
     EXPECT_TRUE(socket_after_cancel);  // which still uses the socket
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_EQ(d.socket, nullptr);
+    EXPECT_EQ(d.socket(), nullptr);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(recorder.messages.empty());
 }
@@ -146,7 +146,7 @@ TEST(run, a_message_box_of_the_run_takes_clicks) {
         EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDOK));
         // A fresh socket after the attempt, and its number on show.
         socket_end renewed;
-        ASSERT_TRUE(d.socket && local_number(*d.socket, renewed));
+        ASSERT_TRUE(d.socket() && local_number(*d.socket(), renewed));
         EXPECT_EQ(d.own_number, format_peer_number(renewed));
     });
     set_message_box_sink(previous);
