@@ -1,6 +1,8 @@
 #pragma once
 
-inline constexpr char cli_version_text[] = "halvik-cli 1.0.0.1\n";
+#include "version/version.h"
+
+inline constexpr char cli_version_text[] = "halvik-cli " HALVIK_VERSION "\n";
 
 inline constexpr char cli_usage_hint[] = "виж: halvik-cli --help\n";
 

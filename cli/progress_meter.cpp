@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/text.h"
+
 namespace {
 
 constexpr auto redraw_interval = std::chrono::milliseconds(200);
@@ -28,7 +30,7 @@ std::string percent_text(int percent) {
 std::string first_characters(const std::string& text, std::size_t count) {
     std::size_t end = 0, seen = 0;
     while (end < text.size() && seen <= count) {
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
+        if (!is_utf8_continuation(text[end])) {
             if (seen == count) break;
             ++seen;
         }
@@ -41,7 +43,7 @@ std::string last_characters(const std::string& text, std::size_t count) {
     std::size_t start = text.size(), seen = 0;
     while (start > 0 && seen < count) {
         --start;
-        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++seen;
+        if (!is_utf8_continuation(text[start])) ++seen;
     }
     return text.substr(start);
 }
@@ -73,9 +75,7 @@ std::string fit(const std::string& name, const std::string& percent,
 }  // namespace
 
 std::size_t text_width(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return utf8_characters(text);
 }
 
 std::string format_bytes(std::uint64_t bytes) {

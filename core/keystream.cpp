@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "core/keystream_fast.h"
+#include "core/text.h"
 
 keystream_state receive_keystream;
 keystream_state send_keystream;
@@ -91,13 +92,6 @@ bool start_value_degenerates(const keystream_words& value) {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -112,7 +106,7 @@ parsed_start_value parse_start_value(std::string_view text) {
 
     keystream_words value{};
     for (std::size_t i = 0; i < 64; ++i) {
-        const int digit = hex_digit(text[i]);
+        const int digit = hex_digit_value(static_cast<unsigned char>(text[i]));
         if (digit < 0) return result;
         // The first digit holds positions 255..252, so the first eight digits are word 7.
         const std::size_t word = 7 - i / 8;
@@ -131,9 +125,8 @@ parsed_start_value parse_start_value(std::string_view text) {
 }
 
 std::string format_start_value(const keystream_words& value) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     for (int word = 7; word >= 0; --word)
-        for (int shift = 28; shift >= 0; shift -= 4) text += digits[(value[word] >> shift) & 0xFu];
+        for (int shift = 28; shift >= 0; shift -= 4) text += upper_hex_digit(value[word] >> shift);
     return text;
 }

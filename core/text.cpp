@@ -114,3 +114,17 @@ std::u16string from_utf8(std::string_view text) {
     }
     return out;
 }
+
+std::size_t utf8_characters(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text)
+        if (!is_utf8_continuation(byte)) ++count;
+    return count;
+}
+
+std::string cut_utf8(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && is_utf8_continuation(text[end])) --end;
+    return text.substr(0, end);
+}

@@ -83,13 +83,6 @@ bool is_ascii_space(char16_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-int hex_value(char16_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The digits after '%' as the library reads them: blanks around, a '+' and a "0x" allowed.
 std::optional<char16_t> escape_number(std::u16string_view digits) {
     while (!digits.empty() && is_ascii_space(digits.front())) digits.remove_prefix(1);
@@ -100,7 +93,7 @@ std::optional<char16_t> escape_number(std::u16string_view digits) {
     if (digits.empty()) return std::nullopt;
     unsigned value = 0;
     for (const char16_t c : digits) {
-        const int digit = hex_value(c);
+        const int digit = hex_digit_value(c);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<unsigned>(digit);
     }
@@ -196,7 +189,8 @@ decoded_value decode_value(std::string_view raw) {
             }
             if (e == 'x' || (e >= '0' && e <= '7')) {
                 const bool hex = e == 'x';
-                if (hex && (i >= raw.size() || hex_value(static_cast<unsigned char>(raw[i])) < 0)) {
+                if (hex &&
+                    (i >= raw.size() || hex_digit_value(static_cast<unsigned char>(raw[i])) < 0)) {
                     if (i >= raw.size()) {
                         chop = false;
                         break;
@@ -206,7 +200,7 @@ decoded_value decode_value(std::string_view raw) {
                 }
                 char16_t value = hex ? 0 : static_cast<char16_t>(e - '0');
                 while (i < raw.size()) {
-                    const int digit = hex ? hex_value(static_cast<unsigned char>(raw[i]))
+                    const int digit = hex ? hex_digit_value(static_cast<unsigned char>(raw[i]))
                                           : (raw[i] >= '0' && raw[i] <= '7' ? raw[i] - '0' : -1);
                     if (digit < 0) break;
                     value = static_cast<char16_t>((value << (hex ? 4 : 3)) + digit);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/cli_support.h"
+#include "version/version.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(cli_help, wins_over_a_bad_rest_of_the_line) {
 TEST(cli_version, is_the_program_version) {
     child_process cli({cli_binary(), "--version"});
     EXPECT_EQ(cli.wait(), 0);
-    EXPECT_EQ(cli.out(), "halvik-cli 1.0.0.1\n");
+    EXPECT_EQ(cli.out(), "halvik-cli " HALVIK_VERSION "\n");
 }
 
 }  // namespace

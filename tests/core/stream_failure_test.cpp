@@ -5,6 +5,7 @@
 
 #include "core/transfer_stream.h"
 #include "platform/file.h"
+#include "platform/socket_errors.h"
 #include "tests/support/loopback_pair.h"
 #include "tests/support/raw_socket.h"
 #include "tests/support/temp_folder.h"
@@ -163,7 +164,7 @@ TEST_F(RawPeerFixture, ResetWhileTheSenderWaitsForAnAckRaisesTheSocketError) {
         FAIL() << "no exception";
     } catch (const CFileException& e) {
         EXPECT_TRUE(e.is_socket_error());
-        EXPECT_EQ(e.cause(), 10054);
+        EXPECT_EQ(e.cause(), WSAECONNRESET);
     }
 }
 
@@ -178,7 +179,7 @@ TEST_F(RawPeerFixture, ResetWhileTheReceiverWaitsForAChunkRaisesTheSocketError) 
         FAIL() << "no exception";
     } catch (const CFileException& e) {
         EXPECT_TRUE(e.is_socket_error());
-        EXPECT_EQ(e.cause(), 10054);
+        EXPECT_EQ(e.cause(), WSAECONNRESET);
     }
 }
 

@@ -81,4 +81,54 @@ INSTANTIATE_TEST_SUITE_P(
                     utf16_case{"NeverALead", u"\uFFFD\uFFFD", "\xF5\xFF"}),
     [](const testing::TestParamInfo<utf16_case>& info) { return std::string(info.param.name); });
 
+struct utf8_cut_case {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::string kept;
+};
+
+class Utf8Cut : public testing::TestWithParam<utf8_cut_case> {};
+
+TEST_P(Utf8Cut, KeepsWholeCharactersOnly) {
+    EXPECT_EQ(cut_utf8(GetParam().text, GetParam().limit), GetParam().kept);
+}
+
+// "жаба" is four two-byte characters; "€" is three bytes.
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Cut,
+                         testing::Values(utf8_cut_case{"shorter", "abc", 5, "abc"},
+                                         utf8_cut_case{"exact", "abc", 3, "abc"},
+                                         utf8_cut_case{"ascii", "abcdef", 4, "abcd"},
+                                         utf8_cut_case{"on_a_boundary", "жаба", 4, "жа"},
+                                         utf8_cut_case{"inside_a_character", "жаба", 5, "жа"},
+                                         utf8_cut_case{"inside_three_bytes", "a€", 3, "a"},
+                                         utf8_cut_case{"nothing_fits", "€", 2, ""},
+                                         utf8_cut_case{"zero", "abc", 0, ""}),
+                         [](const testing::TestParamInfo<utf8_cut_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Utf8Characters, CountsCharactersNotBytes) {
+    EXPECT_EQ(utf8_characters(""), 0u);
+    EXPECT_EQ(utf8_characters("abc"), 3u);
+    EXPECT_EQ(utf8_characters("жаба"), 4u);
+    EXPECT_EQ(utf8_characters("a€b"), 3u);
+    EXPECT_FALSE(is_utf8_continuation('a'));
+    EXPECT_FALSE(is_utf8_continuation(static_cast<char>(0xD0)));
+    EXPECT_TRUE(is_utf8_continuation(static_cast<char>(0xB6)));
+}
+
+TEST(HexDigits, ReadBothCasesAndWriteEither) {
+    for (unsigned value = 0; value < 16; ++value) {
+        EXPECT_EQ(hex_digit_value(static_cast<unsigned char>(upper_hex_digit(value))),
+                  static_cast<int>(value));
+        EXPECT_EQ(hex_digit_value(static_cast<unsigned char>(lower_hex_digit(value))),
+                  static_cast<int>(value));
+    }
+    EXPECT_EQ(upper_hex_digit(0xAB), 'B');
+    EXPECT_EQ(lower_hex_digit(0x1C), 'c');
+    for (const char32_t other : {U'g', U'G', U'/', U':', U'@', U'`', U' ', U'ф'})
+        EXPECT_EQ(hex_digit_value(other), -1);
+}
+
 }  // namespace
