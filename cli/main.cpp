@@ -171,6 +171,7 @@ int run(const cli_options& options) {
     if (options.peer_number) {
         number = *options.peer_number;
     } else {
+        view.settle_own_name([] { return interrupt_token.requested(); });
         switch (
             ask_peer_number(receiving ? "номер на изпращач: " : "номер на получател: ", number)) {
             case line_read::got:

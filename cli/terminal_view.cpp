@@ -64,7 +64,8 @@ std::u16string terminal_view::own_number() {
 }
 
 void terminal_view::say_own_name() {
-    if ((decorate_ || verbose_) && !own_number_.empty()) own_name_.start(own_end_);
+    if ((drawing_ != progress_drawing::none || verbose_) && !own_number_.empty())
+        own_name_.start(own_end_);
 }
 
 void terminal_view::connection_turned_away(const std::u16string& looked_up,
