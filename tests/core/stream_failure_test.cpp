@@ -177,15 +177,21 @@ TEST_F(RawPeerFixture, ResetWhileTheReceiverWaitsForAChunkRaisesTheSocketError) 
     }
 }
 
-// A full disk: the chunk's acknowledgement has already left when the write fails.
-TEST_F(RawPeerFixture, FileErrorWhileStoringRaisesOutOfTheReceiver) {
+// A full disk: a chunk's acknowledgement has already left when its write fails, but for the
+// last chunk's, which waits until the file is stored.
+class FileErrorWhileStoring : public RawPeerFixture,
+                              public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FileErrorWhileStoring, RaisesOutOfTheReceiver) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::size_t size = GetParam();
     auto receiver = in_thread([&] { return run_receive(connection.server, "/dev/full"); });
     CSocket& peer = connection.client;
-    send_raw(peer, expected_header(100));
-    send_raw(peer, scrambled(pattern(100)));
+    send_raw(peer, expected_header(size));
+    send_raw(peer, scrambled(pattern(size)));
     stop_sending(peer);
-    EXPECT_EQ(receive_until_closed(peer), bytes(2, 1));
+    // The header's, and the first chunk's when it was not the last.
+    EXPECT_EQ(receive_until_closed(peer), bytes(size > 4096 ? 2 : 1, 1));
     try {
         receiver.get();
         FAIL() << "no exception";
@@ -194,5 +200,7 @@ TEST_F(RawPeerFixture, FileErrorWhileStoringRaisesOutOfTheReceiver) {
         EXPECT_EQ(e.cause(), ENOSPC);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FileErrorWhileStoring, testing::Values(100, 4096 + 100));
 
 }  // namespace

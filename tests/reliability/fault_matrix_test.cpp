@@ -119,8 +119,8 @@ const fault_row rows[] = {
 
     // The sending session and its source file.
     {"send_unreadable_source", session_role::send, place::unreadable_source, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
-    {"send_folder_as_source", session_role::send, place::source_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_read_error}},
-    {"send_pipe_as_source", session_role::send, place::source_is_fifo, false, whole, peer_end::close, source_change::none, 0},
+    {"send_folder_as_source", session_role::send, place::source_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"send_pipe_as_source", session_role::send, place::source_is_fifo, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"send_source_shrinking", session_role::send, place::plain, false, whole, peer_end::close, source_change::shrink, content_size, {file_read_error}},
     {"send_source_growing", session_role::send, place::plain, false, whole, peer_end::close, source_change::grow},
 };
