@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -188,7 +189,11 @@ TEST_P(FileErrorWhileStoring, RaisesOutOfTheReceiver) {
     auto receiver = in_thread([&] { return run_receive(connection.server, "/dev/full"); });
     CSocket& peer = connection.client;
     send_raw(peer, expected_header(size));
-    send_raw(peer, scrambled(pattern(size)));
+    // The first chunk only: nothing is left unread when the receiver gives up, so its close
+    // is an orderly one that leaves the acknowledgements readable.
+    bytes first = scrambled(pattern(size));
+    first.resize(std::min<std::size_t>(size, 4096));
+    send_raw(peer, first);
     stop_sending(peer);
     // The header's, and the first chunk's when it was not the last.
     EXPECT_EQ(receive_until_closed(peer), bytes(size > 4096 ? 2 : 1, 1));
