@@ -3,6 +3,7 @@
 // open, no partial file left behind, and every file that was there before the run unchanged
 // unless the run succeeded in replacing its own target.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -381,6 +382,14 @@ constexpr uid_t other_user = 1234;
 constexpr gid_t other_group = 1235;
 constexpr uid_t third_user = 1236;
 
+std::vector<std::string> folder_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string fingerprint(const bytes& content) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const unsigned char byte : content) hash = (hash ^ byte) * 1099511628211ull;
@@ -575,5 +584,98 @@ INSTANTIATE_TEST_SUITE_P(rows, target_kinds,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_received" : "_sender_stops");
                          });
+
+// Both real sessions, where the receiver's store fails after the last chunk has arrived: the
+// last acknowledgement never leaves, so the sender fails too instead of reporting success.
+enum class store_fault {
+    none,
+    disk_fills,      // the target's file system has room for all but the last byte
+    rename_refused,  // the target becomes a mount point once the receiver waits
+};
+
+struct store_row {
+    const char* name;
+    store_fault fault;
+    bool existing_target;
+    bool flush_at_end;
+    std::size_t size = content_size;  // 0 for disk_fills: whatever is one byte too many
+};
+
+std::ostream& operator<<(std::ostream& out, const store_row& row) {
+    return out << row.name;
+}
+
+const store_row store_rows[] = {
+    {"stored", store_fault::none, true, false},
+    {"stored_with_flush_at_end", store_fault::none, true, true},
+    {"stored_empty_file", store_fault::none, false, false, 0},
+    {"disk_fills_on_the_last_chunk", store_fault::disk_fills, false, false, 65537},
+    {"disk_fills_on_the_last_chunk_over_a_file", store_fault::disk_fills, true, false, 0},
+    {"disk_fills_with_flush_at_end", store_fault::disk_fills, true, true, 0},
+    {"rename_refused", store_fault::rename_refused, true, false},
+    {"rename_refused_with_flush_at_end", store_fault::rename_refused, true, true},
+    {"rename_refused_for_an_empty_file", store_fault::rename_refused, true, false, 0},
+};
+
+class chosen_view : public test_view {
+  public:
+    transfer_options options() const override { return chosen; }
+    transfer_options chosen;
+};
+
+class store_failures : public testing::TestWithParam<store_row> {};
+
+TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
+    const store_row& row = GetParam();
+    scratch_folder scratch;
+    const fs::path folder = scratch.path() / "files";
+    fs::create_directories(folder);
+    mount_tmpfs(folder, "size=64k,mode=0755");
+    const fs::path target = folder / "target.bin";
+    if (row.existing_target) write_all(target, pattern(3000, 3));
+    std::size_t size = row.size;
+    if (row.fault == store_fault::disk_fills && size == 0)
+        size = static_cast<std::size_t>(fs::space(folder).available) + 1;
+    const bytes content = pattern(size);
+    const fs::path source = scratch.path() / "source.bin";
+    write_all(source, content);
+    const auto before = snapshot(folder);
+
+    chosen_view receiver;
+    receiver.chosen.flush_each_chunk = !row.flush_at_end;
+    test_view sender;
+    receiver.file_name() = widen(target.string());
+    receiver.peer_number() = sender.own_number();
+    sender.file_name() = widen(source.string());
+    sender.peer_number() = u"127.0.0.1:" + widen(std::to_string(receiver.own_port()));
+    const std::size_t descriptors = open_descriptors();
+    {
+        background_session receiving(receiver, session_role::receive);
+        if (row.fault == store_fault::rename_refused)
+            ASSERT_EQ(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
+        background_session sending(sender, session_role::send);
+    }
+    if (row.fault == store_fault::rename_refused) unmount(target);
+    EXPECT_EQ(open_descriptors(), descriptors);
+
+    if (row.fault == store_fault::none) {
+        EXPECT_TRUE(sender.messages.empty());
+        EXPECT_TRUE(receiver.messages.empty());
+        EXPECT_EQ(read_all(target), content);
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{"target.bin"});
+        return;
+    }
+    EXPECT_EQ(sender.messages, std::vector<std::u16string>{std::u16string(communication_error)});
+    EXPECT_EQ(receiver.messages, std::vector<std::u16string>{std::u16string(file_write_error)});
+    // It failed where the row says: one position for every chunk written, then the reset.
+    const std::size_t chunks = (size + chunk - 1) / chunk;
+    const std::size_t written = row.fault == store_fault::disk_fills ? chunks - 1 : chunks;
+    EXPECT_EQ(receiver.bar.positions.size(), written == 0 ? 0 : written + 1);
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(folder_names(folder).size(), before.size()) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, store_failures, testing::ValuesIn(store_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
