@@ -479,8 +479,9 @@ fs::path make_target(target_kind kind, const fs::path& folder) {
             EXPECT_EQ(::chmod(sticky.c_str(), 01777), 0);
             write_all(sticky / "target.bin", old);
             EXPECT_EQ(::chmod((sticky / "target.bin").c_str(), 0666), 0);
-            if (kind == target_kind::sticky_foreign)
+            if (kind == target_kind::sticky_foreign) {
                 EXPECT_EQ(::chown((sticky / "target.bin").c_str(), other_user, other_group), 0);
+            }
             return sticky / "target.bin";
         }
     }
@@ -651,8 +652,9 @@ TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
     const std::size_t descriptors = open_descriptors();
     {
         background_session receiving(receiver, session_role::receive);
-        if (row.fault == store_fault::rename_refused)
+        if (row.fault == store_fault::rename_refused) {
             ASSERT_EQ(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
+        }
         background_session sending(sender, session_role::send);
     }
     if (row.fault == store_fault::rename_refused) unmount(target);
