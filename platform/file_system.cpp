@@ -124,9 +124,11 @@ bool remove_if_unlocked(const std::string& path) {
     bool removed = false;
     struct stat held;
     struct stat named;
+    // A second name would make it someone's file under our pattern, not one of ours.
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        held.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
         // Locked by us now, so no running reception holds it.
         removed = ::unlink(path.c_str()) == 0;
     }

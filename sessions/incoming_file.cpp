@@ -112,6 +112,9 @@ bool incoming_file::reach_target(const std::string& target_path, CFile& existing
         target_ = existing.ReachedPath();
         const auto found = path_status(target_);
         if (!found || !same_file(*found, reached)) return false;
+        // A file with content there is one that someone made meanwhile: it is kept as any
+        // existing target.
+        if (!target_exists_ && reached.size > 0) target_exists_ = true;
         if (!target_exists_) {
             existing.Close();
             CFile::Remove(target_);
