@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -107,5 +108,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                                       : "mid_transfer") +
                (std::get<1>(info.param) ? "_named_new_file" : "_unnamed_new_file");
     });
+
+// A disk that fills on the last chunk: the receiver cannot store the file, so the sender must
+// not hear that it arrived.
+TEST(cli_store, a_disk_full_on_the_last_chunk_fails_both_ends) {
+    temp_folder folder;
+    const auto small = folder / "small";
+    std::filesystem::create_directory(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0)
+        << "needs a mount namespace of its own";
+    struct unmount {
+        std::filesystem::path path;
+        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount_at_end{small};
+    write_bytes(folder / "source", pattern_bytes(65537, 6));
+    const std::string host = own_host();
+    const std::string receiver_port = std::to_string(free_port());
+    const std::string sender_port = std::to_string(free_port());
+
+    child_process receiver({cli_binary(), "receive", (small / "target").string(), "--port",
+                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
+                          "--to", host + ":" + receiver_port},
+                         folder.environment());
+    EXPECT_EQ(receiver.wait(), 3);
+    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
+        << receiver.err();
+    EXPECT_EQ(sender.wait(), 4);
+    EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
+    EXPECT_TRUE(std::filesystem::is_empty(small));
+}
 
 }  // namespace
