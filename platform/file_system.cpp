@@ -83,6 +83,14 @@ bool may_replace_in(const std::string& folder, const file_status& target) {
     return target.owner == user || status.st_uid == user || thread_has_capability(CAP_FOWNER);
 }
 
+bool is_mount_point(const std::string& path) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) != 0)
+        return false;
+    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 void sync_folder(const std::string& folder) {
     const int fd = open_folder(folder);
     if (fd < 0) raise(errno, "sync " + folder);

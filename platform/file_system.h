@@ -16,6 +16,10 @@ std::optional<file_status> path_status(const std::string& path);
 // as any owner.
 bool may_replace_in(const std::string& folder, const file_status& target);
 
+// True when something is mounted on path (a file bound over itself, say): no rename can
+// replace it.
+bool is_mount_point(const std::string& path);
+
 // The folder's entries under their new names (and removals) on the disk.
 void sync_folder(const std::string& folder);
 

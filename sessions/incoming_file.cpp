@@ -167,7 +167,7 @@ bool incoming_file::open(const std::string& target_path) {
     remove_abandoned_files(folder_);
     if (target_exists_) {
         const auto found = path_status(target_);
-        if (!found || !may_replace_in(folder_, *found)) return false;
+        if (!found || !may_replace_in(folder_, *found) || is_mount_point(target_)) return false;
     }
     if (!make_new_file()) return false;
     if (target_exists_) file_.CopyAccessFrom(existing);

@@ -351,6 +351,7 @@ enum class target_kind {
     folder,
     sticky_foreign,  // a 0666 file of another user in a sticky folder of a third
     sticky_own,      // a file of the receiving user's in that folder
+    mounted_file,    // a file bound over itself: it opens for writing but cannot be replaced
 };
 
 struct kind_row {
@@ -376,6 +377,7 @@ const kind_row kind_rows[] = {
     {"folder", target_kind::folder, false},
     {"file_of_another_in_sticky_folder", target_kind::sticky_foreign, false},
     {"own_file_in_sticky_folder", target_kind::sticky_own, true},
+    {"file_with_a_mount_on_it", target_kind::mounted_file, false},
 };
 
 constexpr uid_t other_user = 1234;
@@ -484,6 +486,10 @@ fs::path make_target(target_kind kind, const fs::path& folder) {
             }
             return sticky / "target.bin";
         }
+        case target_kind::mounted_file:
+            write_all(target, old);
+            EXPECT_EQ(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
+            break;
     }
     return target;
 }
