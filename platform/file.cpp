@@ -113,7 +113,7 @@ CFile::~CFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool CFile::Open(const std::string& path, unsigned flags) {
+bool CFile::Open(const std::string& path, unsigned flags, unsigned create_mode) {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -123,7 +123,7 @@ bool CFile::Open(const std::string& path, unsigned flags) {
     // and it is cleared again so that reads and writes block as usual.
     int fd;
     do {
-        fd = ::open(path.c_str(), open_flags(flags) | O_NONBLOCK, 0666);
+        fd = ::open(path.c_str(), open_flags(flags) | O_NONBLOCK, create_mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         open_error_ = errno;
@@ -142,14 +142,14 @@ bool CFile::Open(const std::string& path, unsigned flags) {
     return true;
 }
 
-bool CFile::OpenUnnamed(const std::string& folder) {
+bool CFile::OpenUnnamed(const std::string& folder, unsigned create_mode) {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
     int fd;
     do {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, create_mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         open_error_ = errno;
@@ -283,14 +283,17 @@ void CFile::LinkAs(const std::string& path) {
 void CFile::CopyAccessFrom(const CFile& other) noexcept {
     struct stat status;
     if (::fstat(other.fd_, &status) != 0) return;
-    // The owner first: changing it clears the mode's special bits, and a user may only give
-    // the file a group of their own.
+    const mode_t mode = status.st_mode & 01777;
+    // The mode first, while the file is still ours to change; then the owner (a user may only
+    // give it a group of their own), and the mode again, since a change of owner may clear
+    // bits of it.
+    (void)::fchmod(fd_, mode);
     if (thread_has_capability(CAP_CHOWN)) {
         (void)::fchown(fd_, status.st_uid, status.st_gid);
     } else {
         (void)::fchown(fd_, static_cast<uid_t>(-1), status.st_gid);
     }
-    (void)::fchmod(fd_, status.st_mode & 01777);
+    (void)::fchmod(fd_, mode);
     copy_attributes(other.fd_, fd_);
 }
 

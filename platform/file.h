@@ -51,10 +51,11 @@ class CFile {
     CFile& operator=(const CFile&) = delete;
 
     // False on failure; the errno value is then in last_open_error().
-    bool Open(const std::string& path, unsigned flags);
+    // A file that the open creates gets create_mode less the umask.
+    bool Open(const std::string& path, unsigned flags, unsigned create_mode = 0666);
     // A new file without a name in folder, for writing; LinkAs names it later. False (with
     // the errno value) where the file system cannot make one.
-    bool OpenUnnamed(const std::string& folder);
+    bool OpenUnnamed(const std::string& folder, unsigned create_mode = 0666);
     int last_open_error() const noexcept { return open_error_; }
 
     // Returns the bytes read: fewer than count only at the end of the file.
@@ -82,9 +83,9 @@ class CFile {
     bool TryLock();
     // Gives an unnamed file the name path; raises EEXIST when path exists.
     void LinkAs(const std::string& path);
-    // Owner and group (where allowed, before the mode), permission bits without set-user-id
-    // and set-group-id, the access ACL and user attributes of other, as far as the system
-    // and the file system allow. Never security attributes.
+    // Permission bits without set-user-id and set-group-id, owner and group (where allowed),
+    // the access ACL and user attributes of other, as far as the system and the file system
+    // allow. Never security attributes.
     void CopyAccessFrom(const CFile& other) noexcept;
 
     static void Remove(const std::string& path);

@@ -125,10 +125,16 @@ bool incoming_file::reach_target(const std::string& target_path, CFile& existing
     return true;
 }
 
+// Private until it has the old file's access: an open made in between keeps what it was
+// granted, and could read the data later. A file new to the folder gets what any new file gets.
+unsigned incoming_file::creation_mode() const {
+    return target_exists_ ? 0600 : 0666;
+}
+
 bool incoming_file::make_named_file() {
     for (int attempt = 0; attempt < creation_attempts; ++attempt) {
         const std::string candidate = incoming_file_path(target_, random_suffix());
-        if (!file_.Open(candidate, CFile::modeCreateNew | CFile::modeWrite)) {
+        if (!file_.Open(candidate, CFile::modeCreateNew | CFile::modeWrite, creation_mode())) {
             if (failed_with(file_, std::errc::file_exists)) continue;
             return false;
         }
@@ -145,7 +151,7 @@ bool incoming_file::make_named_file() {
 }
 
 bool incoming_file::make_new_file() {
-    if (unnamed_files_allowed() && file_.OpenUnnamed(folder_)) {
+    if (unnamed_files_allowed() && file_.OpenUnnamed(folder_, creation_mode())) {
         // Locked too, so that the moment it has a hidden name is safe from clean-ups.
         file_.TryLock();
         kind_ = kind::unnamed;

@@ -44,6 +44,7 @@ class incoming_file {
     enum class kind { none, in_place, unnamed, named, kept };
 
     bool reach_target(const std::string& target_path, CFile& existing);
+    unsigned creation_mode() const;
     bool make_new_file();
     bool make_named_file();
     void name_unnamed_file();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -106,6 +107,17 @@ TEST_F(named_new_files, one_a_running_reception_holds_stays) {
     next.discard();
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"target"});
     EXPECT_EQ(read_bytes(target), std::vector<unsigned char>{5});
+}
+
+TEST_F(named_new_files, has_the_old_file_s_access_before_any_data) {
+    write_bytes(target, {1, 2, 3});
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    incoming_file incoming;
+    ASSERT_TRUE(incoming.open(target));
+    struct stat status {};
+    ASSERT_EQ(::stat(incoming.path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_size, 0);
 }
 
 }  // namespace
