@@ -43,6 +43,8 @@ int open_flags(unsigned flags) {
     return result;
 }
 
+constexpr std::uint64_t write_out_batch = 1 << 20;
+
 // Pipes and devices have nothing to synchronise (their data has already gone on), and a
 // read-only file system holds nothing unwritten.
 bool nothing_to_sync(int error_number) {
@@ -197,7 +199,9 @@ void CFile::Write(const void* buffer, unsigned count) {
 void CFile::Flush() {
     raise_deferred_error();
     if (flush_mode_ == flush_mode::write_out_only) {
-        start_write_out();
+        // Started a megabyte at a time: the disk takes large writes far faster than a
+        // stream of single pages, and Sync waits for whatever is left.
+        if (written_ - written_out_to_ >= write_out_batch) start_write_out();
         raise_deferred_error();
         return;
     }
