@@ -173,15 +173,18 @@ TEST_P(flush_modes, leave_the_data_on_the_disk_once_synced) {
     CFile file;
     ASSERT_TRUE(file.Open(path("a"), CFile::modeCreate | CFile::modeWrite));
     file.set_flush_mode(GetParam());
-    const std::string chunk(4096, 'q');
-    for (int i = 0; i < 3; ++i) {
+    // More than the megabyte after which a write-out starts.
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string chunk(4096, static_cast<char>('a' + i % 26));
         file.Write(chunk.data(), static_cast<unsigned>(chunk.size()));
         file.Flush();
+        expected += chunk;
     }
     file.Write("end", 3);
     file.Sync();
     file.Close();
-    EXPECT_EQ(read_text(path("a")), chunk + chunk + chunk + "end");
+    EXPECT_EQ(read_text(path("a")), expected + "end");
 }
 
 TEST_P(flush_modes, are_no_error_on_a_pipe_or_a_device) {
