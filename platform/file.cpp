@@ -274,7 +274,7 @@ bool CFile::TryLock() {
     do {
         result = ::flock(fd_, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return result == 0 || errno != EWOULDBLOCK;
 }
 
 void CFile::LinkAs(const std::string& path) {

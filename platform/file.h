@@ -78,8 +78,8 @@ class CFile {
     file_status Status() const;
     // The path the open reached, links resolved: the kernel's own record of it.
     std::string ReachedPath() const;
-    // An exclusive advisory lock for as long as the file is open; false when another open
-    // file holds one.
+    // An exclusive advisory lock for as long as the file is open; false only when another
+    // open file holds one (a file system that keeps no locks gives none, and true).
     bool TryLock();
     // Gives an unnamed file the name path; raises EEXIST when path exists.
     void LinkAs(const std::string& path);
