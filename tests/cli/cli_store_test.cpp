@@ -22,6 +22,17 @@ namespace {
 // be taken away by the next reception into the same folder.
 enum class moment { waiting, mid_transfer };
 
+// A tmpfs on a folder of the test, in its own mount namespace, for as long as it lives.
+struct scoped_tmpfs {
+    scoped_tmpfs(const std::filesystem::path& at, const char* options)
+        : path(at), mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0) {}
+    ~scoped_tmpfs() {
+        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+    }
+    std::filesystem::path path;
+    bool mounted;
+};
+
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -37,6 +48,10 @@ TEST_P(cli_killed, receiver_leaves_nothing_that_outlasts_the_next_reception) {
     temp_folder folder;
     const auto inbox = folder / "inbox";
     std::filesystem::create_directory(inbox);
+    // A file system of the test's own that has unnamed files, whatever holds the temporary
+    // folder.
+    const scoped_tmpfs own(inbox, "size=1m");
+    ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
     write_bytes(inbox / "target", pattern_bytes(300, 2));
     std::vector<std::string> environment = folder.environment();
     // The way a file system without unnamed files goes.
@@ -115,12 +130,8 @@ TEST(cli_store, a_disk_full_on_the_last_chunk_fails_both_ends) {
     temp_folder folder;
     const auto small = folder / "small";
     std::filesystem::create_directory(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0)
-        << "needs a mount namespace of its own";
-    struct unmount {
-        std::filesystem::path path;
-        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount_at_end{small};
+    const scoped_tmpfs own(small, "size=64k");
+    ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
     write_bytes(folder / "source", pattern_bytes(65537, 6));
     const std::string host = own_host();
     const std::string receiver_port = std::to_string(free_port());

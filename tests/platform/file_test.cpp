@@ -138,7 +138,11 @@ std::string read_text(const std::string& at) {
 
 TEST_F(file_test, an_unnamed_file_shows_only_once_it_is_linked) {
     CFile file;
-    ASSERT_TRUE(file.OpenUnnamed(folder_.string())) << file.last_open_error();
+    if (!file.OpenUnnamed(folder_.string())) {
+        const int error = file.last_open_error();
+        if (error == EOPNOTSUPP || error == EISDIR) GTEST_SKIP() << "no unnamed files here";
+        FAIL() << error;
+    }
     file.Write("data", 4);
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
     file.LinkAs(path("named"));

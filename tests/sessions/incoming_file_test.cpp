@@ -53,6 +53,9 @@ TEST(incoming_file, left_alone_goes_with_the_run) {
 
 TEST(incoming_file, has_no_name_while_it_fills) {
     temp_folder folder;
+    CFile probe;
+    if (!probe.OpenUnnamed(folder.path().string())) GTEST_SKIP() << "no unnamed files here";
+    probe.Close();
     const std::string target = (folder.path() / "target").string();
     incoming_file incoming;
     ASSERT_TRUE(incoming.open(target));
