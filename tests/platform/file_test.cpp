@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -308,6 +309,45 @@ TEST_F(file_test, a_sticky_folder_lets_only_owners_replace_a_file) {
         EXPECT_TRUE(may_replace_in(sticky, own_status));
         EXPECT_TRUE(may_replace_in(folder_.string(), foreign_status));
     });
+}
+
+// An access ACL in the kernel's own form: owner rw, user 1234 r, owning group r, mask r,
+// others nothing.
+std::string acl_granting_another_user() {
+    std::string blob;
+    const auto put32 = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) blob.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        put32(tag | (static_cast<std::uint32_t>(permissions) << 16));
+        put32(id);
+    };
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    put32(2);
+    entry(0x01, 6, none);
+    entry(0x02, 4, 1234);
+    entry(0x04, 4, none);
+    entry(0x10, 4, none);
+    entry(0x20, 0, none);
+    return blob;
+}
+
+TEST_F(file_test, an_access_acl_is_copied_where_the_file_system_has_them) {
+    write_file(path("old"), "x");
+    const std::string acl = acl_granting_another_user();
+    if (::setxattr(path("old").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs here";
+    CFile old, fresh;
+    ASSERT_TRUE(old.Open(path("old"), CFile::modeWrite));
+    ASSERT_TRUE(fresh.Open(path("new"), CFile::modeCreateNew | CFile::modeWrite, 0600));
+    fresh.CopyAccessFrom(old);
+    std::string copied(256, '\0');
+    const ssize_t n =
+        ::getxattr(path("new").c_str(), "system.posix_acl_access", copied.data(), copied.size());
+    ASSERT_GT(n, 0);
+    copied.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(copied, acl);
+    EXPECT_EQ(fresh.Status().mode, 0640u);
 }
 
 }  // namespace
