@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -509,10 +510,18 @@ std::string reached_name(target_kind kind) {
     }
 }
 
-class target_kinds : public testing::TestWithParam<std::tuple<kind_row, bool>> {};
+// The third parameter: new files with a hidden name from the start, the way a file system
+// without unnamed files goes.
+class target_kinds : public testing::TestWithParam<std::tuple<kind_row, bool, bool>> {
+  protected:
+    void SetUp() override {
+        if (std::get<2>(GetParam())) ::setenv("HALVIK_NAMED_NEW_FILES", "1", 1);
+    }
+    void TearDown() override { ::unsetenv("HALVIK_NAMED_NEW_FILES"); }
+};
 
 TEST_P(target_kinds, change_nothing_but_the_content_they_reach) {
-    const auto& [row, sender_completes] = GetParam();
+    const auto& [row, sender_completes, named_new_files] = GetParam();
     scratch_folder scratch;
     const fs::path folder = scratch.path() / "files";
     fs::create_directories(folder);
@@ -586,10 +595,12 @@ TEST_P(target_kinds, change_nothing_but_the_content_they_reach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(rows, target_kinds,
-                         testing::Combine(testing::ValuesIn(kind_rows), testing::Bool()),
+                         testing::Combine(testing::ValuesIn(kind_rows), testing::Bool(),
+                                          testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_received" : "_sender_stops");
+                                    (std::get<1>(info.param) ? "_received" : "_sender_stops") +
+                                    (std::get<2>(info.param) ? "_named" : "");
                          });
 
 // Both real sessions, where the receiver's store fails after the last chunk has arrived: the
