@@ -240,12 +240,15 @@ void CFile::Sync() {
     // The thread ends on its own once the disk has answered, even after a cancel here.
     syncing.detach();
     std::unique_lock lock(state->mutex);
-    while (!state->done) {
-        if (cancel_scope::cancel_requested_on_this_thread())
-            throw CFileException(WSAEINTR, "sync: cancelled", true);
+    for (;;) {
+        // The pump first: a Cancel that the window takes in it counts even if the disk has
+        // just finished, since the file is not in place yet.
         lock.unlock();
         run_pump_hook_if_due();
         lock.lock();
+        if (cancel_scope::cancel_requested_on_this_thread())
+            throw CFileException(WSAEINTR, "sync: cancelled", true);
+        if (state->done) break;
         state->finished.wait_for(lock, std::chrono::milliseconds(pump_interval_ms),
                                  [&] { return state->done; });
     }

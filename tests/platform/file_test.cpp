@@ -18,6 +18,7 @@
 
 #include "platform/cancel_scope.h"
 #include "platform/file_system.h"
+#include "platform/pump.h"
 #include "platform/socket_errors.h"
 
 namespace {
@@ -348,6 +349,32 @@ TEST_F(file_test, an_access_acl_is_copied_where_the_file_system_has_them) {
     copied.resize(static_cast<std::size_t>(n));
     EXPECT_EQ(copied, acl);
     EXPECT_EQ(fresh.Status().mode, 0640u);
+}
+
+// The dialogs take a Cancel click in their pump; one taken while the disk works ends the sync.
+TEST_F(file_test, a_cancel_taken_in_the_pump_during_the_sync_ends_it) {
+    CFile file;
+    ASSERT_TRUE(file.Open(path("a"), CFile::modeCreate | CFile::modeWrite));
+    file.Write("x", 1);
+    int cause = 0;
+    int pumped = 0;
+    // A thread of its own, on which the pump is due at once.
+    std::thread([&] {
+        cancel_token cancel;
+        cancel_scope scope(cancel);
+        set_pump_hook([&] {
+            ++pumped;
+            cancel.request();
+        });
+        try {
+            file.Sync();
+        } catch (const CFileException& error) {
+            cause = error.cause();
+        }
+        set_pump_hook({});
+    }).join();
+    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(cause, WSAEINTR);
 }
 
 }  // namespace
