@@ -201,8 +201,13 @@ TEST_P(flush_modes, are_no_error_on_a_pipe_or_a_device) {
         CFile file;
         ASSERT_TRUE(file.Open(at, CFile::modeWrite)) << at;
         file.set_flush_mode(GetParam());
-        file.Write("abc", 3);
-        EXPECT_NO_THROW(file.Flush()) << at;
+        // Past the megabyte that starts a write-out where the pipe's buffer allows it.
+        const std::string chunk(4096, 'z');
+        const int chunks = at == "/dev/null" ? 300 : 1;
+        for (int i = 0; i < chunks; ++i) {
+            file.Write(chunk.data(), static_cast<unsigned>(chunk.size()));
+            EXPECT_NO_THROW(file.Flush()) << at;
+        }
         EXPECT_NO_THROW(file.Sync()) << at;
         EXPECT_NO_THROW(file.Close()) << at;
     }
