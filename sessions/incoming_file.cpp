@@ -161,6 +161,14 @@ bool incoming_file::make_new_file() {
 }
 
 bool incoming_file::open(const std::string& target_path) {
+    try {
+        return prepare(target_path);
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
+bool incoming_file::prepare(const std::string& target_path) {
     CFile existing;
     if (!reach_target(target_path, existing)) return false;
     if (existing.is_open() && existing.Status().type != file_status::kind::regular) {

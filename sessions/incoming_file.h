@@ -43,6 +43,7 @@ class incoming_file {
   private:
     enum class kind { none, in_place, unnamed, named, kept };
 
+    bool prepare(const std::string& target_path);
     bool reach_target(const std::string& target_path, CFile& existing);
     unsigned creation_mode() const;
     bool make_new_file();
