@@ -247,4 +247,44 @@ TEST_F(receiving, cancel_during_a_transfer_shows_nothing_and_leaks_nothing) {
     expect_target_untouched();
 }
 
+// A cancel that comes before the file is stored ends the run as cancelled, however close to
+// the end: even with the last bytes already on their way, the last acknowledgement never
+// leaves and the target stays as it was.
+class receiving_to_the_end : public receiving, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(receiving_to_the_end, a_cancel_before_the_store_still_abandons_the_run) {
+    const std::size_t size = GetParam();
+    raw_peer sender;
+    recording_view view(target(), sender.number());
+    start(view);
+
+    ASSERT_TRUE(sender.connect(view.own_port()));
+    const std::vector<unsigned char> content = pattern_bytes(size);
+    std::size_t sent = 0;
+    if (size > 0) {
+        sender.send(size_header(size));
+        EXPECT_EQ(sender.receive(1).size(), 1u);
+        for (; size - sent > 4096; sent += 4096) {
+            sender.send({content.begin() + sent, content.begin() + sent + 4096});
+            EXPECT_EQ(sender.receive(1).size(), 1u);
+        }
+    }
+    cancel.request();
+    if (size > 0) {
+        sender.send({content.begin() + sent, content.end()});
+    } else {
+        sender.send(size_header(0));
+    }
+    // No acknowledgement, whether the connection ends in order or, with the bytes unread, in a
+    // reset.
+    EXPECT_TRUE(sender.receive(1).empty());
+    finish();
+
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.renewals, 1);
+    expect_target_untouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, receiving_to_the_end, testing::Values(0, 4096, 10000));
+
 }  // namespace
