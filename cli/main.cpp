@@ -100,7 +100,8 @@ int run(const cli_options& options) {
     }
 
     const auto started = std::chrono::steady_clock::now();
-    set_pump_hook([&view] { view.on_wait(); });
+    // Signals wake every wait through the token, so an idle wait need not look more often.
+    set_pump_hook([&view] { view.on_wait(); }, 1000);
     run_exit taken;
     {
         cancel_scope scope(interrupt_token);

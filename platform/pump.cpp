@@ -1,18 +1,25 @@
 #include "platform/pump.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace {
 
 thread_local pump_hook current_hook;
+thread_local int current_interval_ms = pump_interval_ms;
 thread_local bool pumping = false;
-thread_local std::chrono::steady_clock::time_point last_run{};
+thread_local std::optional<std::chrono::steady_clock::time_point> last_run;  // never yet
 
 }  // namespace
 
-void set_pump_hook(pump_hook hook) {
+void set_pump_hook(pump_hook hook, int interval_ms) {
     current_hook = std::move(hook);
+    current_interval_ms = current_hook && interval_ms > 0 ? interval_ms : pump_interval_ms;
+}
+
+int pump_wait_interval_ms() noexcept {
+    return current_interval_ms;
 }
 
 void run_pump_hook() {
@@ -30,7 +37,8 @@ void run_pump_hook() {
 
 void run_pump_hook_if_due() {
     if (pumping || !current_hook) return;
-    if (std::chrono::steady_clock::now() - last_run < std::chrono::milliseconds(pump_interval_ms))
+    if (last_run && std::chrono::steady_clock::now() - *last_run <
+                        std::chrono::milliseconds(current_interval_ms))
         return;
     run_pump_hook();
 }
