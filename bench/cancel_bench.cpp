@@ -126,6 +126,7 @@ struct window_round {
     double longest_gap_ms = 0;  // between two pumps while the file flowed
     std::vector<double> gaps;
     bool left_clean = false;
+    std::string failure;
 };
 
 window_round cancel_the_window(const fs::path& folder) {
@@ -153,14 +154,21 @@ window_round cancel_the_window(const fs::path& folder) {
             });
             const typed_peer_number own = split_peer_number(dialog.own_number);
             script = std::thread([&, own] {
-                if (!sender.Connect(to_utf8(own.host), static_cast<unsigned>(own.port)))
-                    throw std::runtime_error("no connection to the window");
-                const flood_times times = flood(sender, [&] {
-                    flowing.store(false);
+                // A failure here is reported by the round, after the window has closed.
+                try {
+                    if (!sender.Connect(to_utf8(own.host), static_cast<unsigned>(own.port)))
+                        throw std::runtime_error("no connection to the window");
+                    const flood_times times = flood(sender, [&] {
+                        flowing.store(false);
+                        QMetaObject::invokeMethod(
+                            &dialog, [&dialog] { dialog.OnCancel(); }, Qt::QueuedConnection);
+                    });
+                    round.to_close_ms = ms_between(times.requested_ns, times.closed_ns);
+                } catch (const std::exception& error) {
+                    round.failure = error.what();
                     QMetaObject::invokeMethod(
                         &dialog, [&dialog] { dialog.OnCancel(); }, Qt::QueuedConnection);
-                });
-                round.to_close_ms = ms_between(times.requested_ns, times.closed_ns);
+                }
             });
             flowing.store(true);
         });
@@ -168,6 +176,7 @@ window_round cancel_the_window(const fs::path& folder) {
     });
     dialog.DoModal();
     script.join();
+    if (!round.failure.empty()) throw std::runtime_error(round.failure);
     for (std::size_t i = 1; i < pumps.size(); ++i) {
         const double gap = ms_between(pumps[i - 1], pumps[i]);
         round.gaps.push_back(gap);
@@ -231,16 +240,26 @@ cli_round signal_the_cli(const std::string& cli, const fs::path& folder, int sig
     ::close(err[1]);
 
     cli_round round;
-    std::string out_text, err_text;
-    if (!read_until(out[0], "твоят номер: ", out_text) || !read_until(out[0], "\n", out_text) ||
-        !read_until(err[0], "чакам връзка", err_text))
-        throw std::runtime_error("halvik-cli did not start waiting: " + err_text);
-    const auto start = out_text.find("твоят номер: ") + std::strlen("твоят номер: ");
-    const std::string number = out_text.substr(start, out_text.find('\n', start) - start);
-    const typed_peer_number typed = split_peer_number(from_utf8(number));
-    if (!sender.Connect(to_utf8(typed.host), static_cast<unsigned>(typed.port)))
-        throw std::runtime_error("no connection to halvik-cli");
-    const flood_times times = flood(sender, [&] { ::kill(pid, signal_number); });
+    flood_times times;
+    try {
+        std::string out_text, err_text;
+        if (!read_until(out[0], "твоят номер: ", out_text) || !read_until(out[0], "\n", out_text) ||
+            !read_until(err[0], "чакам връзка", err_text))
+            throw std::runtime_error("halvik-cli did not start waiting: " + err_text);
+        const auto start = out_text.find("твоят номер: ") + std::strlen("твоят номер: ");
+        const std::string number = out_text.substr(start, out_text.find('\n', start) - start);
+        const typed_peer_number typed = split_peer_number(from_utf8(number));
+        if (!sender.Connect(to_utf8(typed.host), static_cast<unsigned>(typed.port)))
+            throw std::runtime_error("no connection to halvik-cli");
+        times = flood(sender, [&] { ::kill(pid, signal_number); });
+    } catch (...) {
+        // A child that never got its signal must not outlive the benchmark.
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(out[0]);
+        ::close(err[0]);
+        throw;
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     const std::int64_t ended = clock_ns();
@@ -254,6 +273,8 @@ cli_round signal_the_cli(const std::string& cli, const fs::path& folder, int sig
 }
 
 }  // namespace
+
+int run_bench(int argc, char** argv, int rounds, const std::vector<fs::path>& places);
 
 int main(int argc, char** argv) {
     int rounds = 10;
@@ -275,6 +296,15 @@ int main(int argc, char** argv) {
             return arg == "--help" ? 0 : 2;
         }
     }
+    try {
+        return run_bench(argc, argv, rounds, places);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "halvik_cancel_bench: %s\n", error.what());
+        return 1;
+    }
+}
+
+int run_bench(int argc, char** argv, int rounds, const std::vector<fs::path>& places) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AfxSocketInit();
