@@ -2,8 +2,10 @@
 #include <signal.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -308,5 +310,58 @@ INSTANTIATE_TEST_SUITE_P(signals, cli_signal_while_flowing,
                                                                                    : "sigterm") +
                                     "_" + std::to_string(info.param.count);
                          });
+
+// The sending side: a receiver that acknowledges every chunk at once, so that the sender's
+// acknowledgement is nearly always there when it looks. The signal still ends the run.
+class cli_signal_while_sending : public ::testing::TestWithParam<int> {};
+
+TEST_P(cli_signal_while_sending, abandons_the_transfer_at_once) {
+    using steady = std::chrono::steady_clock;
+    const int signal_number = GetParam();
+    temp_folder folder;
+    const bytes content = pattern_bytes(16 << 20, 4);
+    write_bytes(folder / "source", content);
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(0));
+    ASSERT_EQ(winsock::listen(listener.handle(), 1), 0);
+    winsock::socket_address own;
+    ASSERT_EQ(winsock::getsockname(listener.handle(), own), 0);
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--to",
+                          "127.0.0.1:" + std::to_string(winsock::port_of(own))},
+                         folder.environment());
+    CSocket connection;
+    ASSERT_TRUE(listener.Accept(connection));
+    const auto read_exactly = [&](std::size_t count) {
+        unsigned char piece[4096];
+        for (std::size_t got = 0; got < count;) {
+            const long n = connection.Receive(piece, std::min(sizeof piece, count - got));
+            if (n <= 0) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    const unsigned char ack = 1;
+    ASSERT_TRUE(read_exactly(8));
+    ASSERT_EQ(connection.Send(&ack, 1), 1);
+    std::optional<steady::time_point> signalled;
+    std::size_t chunks = 0;
+    while (read_exactly(4096)) {
+        if (++chunks == 16) {
+            sender.send_signal(signal_number);
+            signalled = steady::now();
+        }
+        if (connection.Send(&ack, 1) != 1) break;
+    }
+    ASSERT_TRUE(signalled) << "the file was carried before the signal";
+    const double seconds = std::chrono::duration<double>(steady::now() - *signalled).count();
+    EXPECT_EQ(sender.wait(), 128 + signal_number);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(chunks, content.size() / 4096);
+    EXPECT_EQ(read_bytes(folder / "source"), content);
+    EXPECT_EQ(sender.err().find("грешка"), std::string::npos) << sender.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, cli_signal_while_sending,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 }  // namespace
