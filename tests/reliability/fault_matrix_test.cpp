@@ -117,6 +117,9 @@ const fault_row rows[] = {
     {"send_receiver_closes_before_header_ack", session_role::send, place::plain, false, 0, peer_end::close, source_change::none, content_size, {communication_error}},
     {"send_receiver_closes_before_first_chunk_ack", session_role::send, place::plain, false, 1, peer_end::close, source_change::none, content_size, {communication_error}},
     {"send_receiver_closes_before_last_chunk_ack", session_role::send, place::plain, false, 3, peer_end::close, source_change::none, content_size, {communication_error}},
+    // The handshake is over before the receiver's program accepts, so its reset can reach the
+    // sender before its connect has returned or after: either way the connection was made,
+    // and the reset is the stream's, whatever the timing.
     {"send_receiver_resets_at_accept", session_role::send, place::plain, false, at_accept, peer_end::reset, source_change::none, content_size, {communication_error}},
     {"send_receiver_resets_before_header_ack", session_role::send, place::plain, false, 0, peer_end::reset, source_change::none, content_size, {communication_error}},
     {"send_receiver_resets_before_first_chunk_ack", session_role::send, place::plain, false, 1, peer_end::reset, source_change::none, content_size, {communication_error}},
