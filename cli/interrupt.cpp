@@ -9,10 +9,13 @@
 namespace {
 
 std::atomic<cancel_token*> token_to_request{nullptr};
-volatile sig_atomic_t caught_signal = 0;
+std::atomic<int> caught_signal{0};
 
 extern "C" void on_signal(int signal_number) {
-    caught_signal = signal_number;
+    // The first signal names the run's end; later ones change nothing, so that clean-up,
+    // which removes the half-received file, always runs to its end.
+    int none = 0;
+    caught_signal.compare_exchange_strong(none, signal_number);
     if (cancel_token* token = token_to_request.load()) token->request();
 }
 
@@ -22,9 +25,14 @@ void abandon_on_interrupt(cancel_token& token) {
     token_to_request.store(&token);
     struct sigaction action = {};
     action.sa_handler = on_signal;
+    // One handler at a time: a second signal waits until the first has set the token.
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a read of standard input waiting for the peer number returns at once.
-    action.sa_flags = SA_RESETHAND;
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGHUP);
+    // No SA_RESTART, so that a blocking call on this thread returns at once; no SA_RESETHAND,
+    // so that a second Ctrl-C cannot kill the program half-way through its clean-up.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     // A closed terminal too: a reception killed outright would leave its new file behind.
@@ -32,5 +40,5 @@ void abandon_on_interrupt(cancel_token& token) {
 }
 
 int interrupt_signal() noexcept {
-    return caught_signal;
+    return caught_signal.load();
 }

@@ -9,19 +9,29 @@
 
 namespace {
 
-// How often a wait for input looks at the token, besides the signal's own wake-up.
+// The token's wake descriptor ends the wait at once; without one, this is how long a wait
+// goes before it looks at the token.
 constexpr int check_interval_ms = 50;
+constexpr int idle_interval_ms = 1000;
 
 }  // namespace
 
 line_read read_line(std::string& line, const cancel_token& token) {
     line.clear();
+    const int wake = token.wake_descriptor();
+    pollfd entries[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
+    const nfds_t count = wake >= 0 ? 2 : 1;
+    const int interval = wake >= 0 ? idle_interval_ms : check_interval_ms;
     for (;;) {
         if (token.requested()) return line_read::interrupted;
-        pollfd entry{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, check_interval_ms);
+        entries[0].revents = entries[1].revents = 0;
+        const int ready = ::poll(entries, count, interval);
         if (ready < 0 && errno != EINTR) return line_read::end_of_input;
         if (ready <= 0) continue;
+        if (entries[0].revents == 0) {
+            token.drain_if_not_requested();
+            continue;
+        }
         // One byte at a time: nothing past the line is taken from the stream.
         char c;
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);

@@ -171,6 +171,7 @@ int run(const cli_options& options) {
     if (options.peer_number) {
         number = *options.peer_number;
     } else {
+        view.settle_own_name([] { return interrupt_token.requested(); });
         switch (
             ask_peer_number(receiving ? "номер на изпращач: " : "номер на получател: ", number)) {
             case line_read::got:
@@ -191,7 +192,8 @@ int run(const cli_options& options) {
         if (!error) view.set_known_size(size);
     }
 
-    set_pump_hook([&view] { view.on_wait(); });
+    // Signals wake every wait through the token, so an idle wait need not look more often.
+    set_pump_hook([&view] { view.on_wait(); }, 1000);
     run_exit taken;
     {
         cancel_scope scope(interrupt_token);

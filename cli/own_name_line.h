@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "core/peer_number.h"
@@ -18,6 +20,9 @@ class own_name_line {
     // Nothing is printed when the name service has no name, only the dotted form again.
     void start(const socket_end& dotted);
     void seal();
+    // Waits at most patience for the answer (less once stop() says so), then seals: a prompt
+    // that follows must not be cut in two by a late line.
+    void settle(std::chrono::milliseconds patience, const std::function<bool()>& stop);
 
   private:
     struct state;

@@ -32,6 +32,10 @@ class terminal_view : public transfer_view {
     // The name form of the own number on standard error, when the name service has one and
     // the waiting line would be shown too; looked up on the side (own_name_line).
     void say_own_name();
+    // Before a prompt: the name line comes now or not at all.
+    void settle_own_name(const std::function<bool()>& stop) {
+        own_name_.settle(std::chrono::milliseconds(500), stop);
+    }
 
     // The file's size for the progress line of a sender; unknown to a receiver.
     void set_known_size(std::optional<std::uint64_t> size);

@@ -40,3 +40,19 @@ send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream
 receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
                                keystream_state& keystream, progress_bar& bar,
                                keystream_source source = keystream_source::fast);
+
+// What the receiver does with the whole file before the last acknowledgement (the header's,
+// for an empty file) tells the sender it has arrived: the caller stores it for good. It raises
+// CFileException when it cannot, and that acknowledgement then never leaves. Once it has
+// returned, the run cannot be abandoned any more: the last acknowledgement still leaves.
+class file_arrival {
+  public:
+    virtual ~file_arrival() = default;
+    virtual void store_file() = 0;
+};
+
+// As above, with the file stored through arrival before the last acknowledgement; every
+// other acknowledgement leaves where it does above.
+receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
+                               keystream_state& keystream, progress_bar& bar, file_arrival& arrival,
+                               keystream_source source = keystream_source::fast);

@@ -1,12 +1,26 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/cancel_scope.h"
+#include "platform/file_support.h"
+#include "platform/pump.h"
+#include "platform/socket_errors.h"
 
 static_assert(sizeof(off_t) >= 8, "file lengths need 64 bits");
 
@@ -23,9 +37,73 @@ int open_flags(unsigned flags) {
     if (flags & CFile::modeCreateNew) {
         result |= O_CREAT | O_EXCL;
     } else if (flags & CFile::modeCreate) {
-        result |= O_CREAT | O_TRUNC;
+        result |= O_CREAT;
+        if (!(flags & CFile::modeNoTruncate)) result |= O_TRUNC;
     }
     return result;
+}
+
+constexpr std::uint64_t write_out_batch = 1 << 20;
+
+// Pipes and devices have nothing to synchronise (their data has already gone on), and a
+// read-only file system holds nothing unwritten.
+bool nothing_to_sync(int error_number) {
+    return error_number == EINVAL || error_number == EROFS || error_number == ESPIPE;
+}
+
+std::string descriptor_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The fdatasync of a duplicate descriptor on a thread of its own, so that the caller can stop
+// waiting for it; whoever lets go of it last closes the duplicate.
+struct background_sync {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int error_number = 0;
+};
+
+void run_sync(std::shared_ptr<background_sync> state, int fd) {
+    int error_number = 0;
+    while (::fdatasync(fd) != 0) {
+        if (errno == EINTR) continue;
+        error_number = errno;
+        break;
+    }
+    ::close(fd);
+    std::lock_guard lock(state->mutex);
+    state->error_number = error_number;
+    state->done = true;
+    state->finished.notify_all();
+}
+
+bool copied_attribute(const std::string& name) {
+    return name.rfind("user.", 0) == 0 || name == "system.posix_acl_access";
+}
+
+void copy_attributes(int from, int to) {
+    std::vector<char> names(1024);
+    ssize_t length;
+    while ((length = ::flistxattr(from, names.data(), names.size())) < 0 && errno == ERANGE) {
+        const ssize_t needed = ::flistxattr(from, nullptr, 0);
+        if (needed < 0) return;
+        names.resize(static_cast<std::size_t>(needed) + 1);
+    }
+    if (length <= 0) return;
+    std::vector<char> value;
+    for (ssize_t at = 0; at < length;) {
+        const std::string name(names.data() + at);
+        at += static_cast<ssize_t>(name.size()) + 1;
+        if (!copied_attribute(name)) continue;
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got < 0) continue;
+        // Whatever the file system or the user may not set stays as the new file has it.
+        (void)::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
+    }
 }
 
 }  // namespace
@@ -37,7 +115,7 @@ CFile::~CFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool CFile::Open(const std::string& path, unsigned flags) {
+bool CFile::Open(const std::string& path, unsigned flags, unsigned create_mode) {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -47,7 +125,7 @@ bool CFile::Open(const std::string& path, unsigned flags) {
     // and it is cleared again so that reads and writes block as usual.
     int fd;
     do {
-        fd = ::open(path.c_str(), open_flags(flags) | O_NONBLOCK, 0666);
+        fd = ::open(path.c_str(), open_flags(flags) | O_NONBLOCK, create_mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         open_error_ = errno;
@@ -61,6 +139,28 @@ bool CFile::Open(const std::string& path, unsigned flags) {
     }
     fd_ = fd;
     open_error_ = 0;
+    deferred_error_ = 0;
+    written_ = written_out_to_ = 0;
+    return true;
+}
+
+bool CFile::OpenUnnamed(const std::string& folder, unsigned create_mode) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, create_mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        open_error_ = errno;
+        return false;
+    }
+    fd_ = fd;
+    open_error_ = 0;
+    deferred_error_ = 0;
+    written_ = written_out_to_ = 0;
     return true;
 }
 
@@ -80,6 +180,7 @@ unsigned CFile::Read(void* buffer, unsigned count) {
 }
 
 void CFile::Write(const void* buffer, unsigned count) {
+    raise_deferred_error();
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     unsigned done = 0;
     while (done < count) {
@@ -92,13 +193,115 @@ void CFile::Write(const void* buffer, unsigned count) {
         if (n == 0) raise(ENOSPC, "write");
         done += static_cast<unsigned>(n);
     }
+    written_ += count;
 }
 
 void CFile::Flush() {
+    raise_deferred_error();
+    if (flush_mode_ == flush_mode::write_out_only) {
+        // Started a megabyte at a time: the disk takes large writes far faster than a
+        // stream of single pages, and Sync waits for whatever is left.
+        if (written_ - written_out_to_ >= write_out_batch) start_write_out();
+        raise_deferred_error();
+        return;
+    }
     if (::fdatasync(fd_) == 0) return;
-    // Pipes and devices have nothing to synchronise; their data has already gone on.
-    if (errno == EINVAL || errno == EROFS) return;
+    if (nothing_to_sync(errno)) return;
     raise(errno, "flush");
+}
+
+void CFile::start_write_out() {
+    if (fd_ < 0) raise(EBADF, "flush");
+    if (written_ == written_out_to_) return;
+    const auto from = static_cast<off64_t>(written_out_to_);
+    const auto length = static_cast<off64_t>(written_ - written_out_to_);
+    int result;
+    do {
+        result = ::sync_file_range(fd_, from, length, SYNC_FILE_RANGE_WRITE);
+    } while (result != 0 && errno == EINTR);
+    // Kept, since the final fdatasync need not report it again.
+    if (result != 0 && !nothing_to_sync(errno)) deferred_error_ = errno;
+    written_out_to_ = written_;
+}
+
+void CFile::raise_deferred_error() {
+    if (deferred_error_ != 0) raise(deferred_error_, "write-out");
+}
+
+void CFile::Sync() {
+    raise_deferred_error();
+    if (fd_ < 0) raise(EBADF, "sync");
+    if (cancel_scope::cancel_requested_on_this_thread())
+        throw CFileException(WSAEINTR, "sync: cancelled", true);
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) raise(errno, "sync");
+    auto state = std::make_shared<background_sync>();
+    std::thread syncing(run_sync, state, copy);
+    // The thread ends on its own once the disk has answered, even after a cancel here.
+    syncing.detach();
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+        // The pump first: a Cancel that the window takes in it counts even if the disk has
+        // just finished, since the file is not in place yet.
+        lock.unlock();
+        run_pump_hook_if_due();
+        lock.lock();
+        if (cancel_scope::cancel_requested_on_this_thread())
+            throw CFileException(WSAEINTR, "sync: cancelled", true);
+        if (state->done) break;
+        state->finished.wait_for(lock, std::chrono::milliseconds(pump_interval_ms),
+                                 [&] { return state->done; });
+    }
+    if (state->error_number != 0 && !nothing_to_sync(state->error_number))
+        raise(state->error_number, "sync");
+}
+
+file_status CFile::Status() const {
+    struct stat status;
+    if (::fstat(fd_, &status) != 0) raise(errno, "status");
+    return status_from(status);
+}
+
+std::string CFile::ReachedPath() const {
+    std::vector<char> text(4096);
+    for (;;) {
+        const ssize_t n = ::readlink(descriptor_path(fd_).c_str(), text.data(), text.size());
+        if (n < 0) raise(errno, "path");
+        if (static_cast<std::size_t>(n) < text.size()) return std::string(text.data(), n);
+        text.resize(text.size() * 2);
+    }
+}
+
+bool CFile::TryLock() {
+    int result;
+    do {
+        result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno != EWOULDBLOCK;
+}
+
+void CFile::LinkAs(const std::string& path) {
+    // Through /proc, since linking by descriptor alone needs a power ordinary users lack.
+    if (::linkat(AT_FDCWD, descriptor_path(fd_).c_str(), AT_FDCWD, path.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0)
+        raise(errno, "link " + path);
+}
+
+void CFile::CopyAccessFrom(const CFile& other) noexcept {
+    struct stat status;
+    if (::fstat(other.fd_, &status) != 0) return;
+    const mode_t mode = status.st_mode & 01777;
+    // The mode first, while the file is still ours to change; then the owner (a user may only
+    // give it a group of their own), and the mode again, since a change of owner may clear
+    // bits of it.
+    (void)::fchmod(fd_, mode);
+    if (thread_has_capability(CAP_CHOWN)) {
+        (void)::fchown(fd_, status.st_uid, status.st_gid);
+    } else {
+        (void)::fchown(fd_, static_cast<uid_t>(-1), status.st_gid);
+    }
+    (void)::fchmod(fd_, mode);
+    copy_attributes(other.fd_, fd_);
 }
 
 std::uint64_t CFile::GetLength() const {
@@ -111,6 +314,13 @@ void CFile::Close() {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
+    written_ = written_out_to_ = 0;
+    if (deferred_error_ != 0) {
+        const int error_number = deferred_error_;
+        deferred_error_ = 0;
+        ::close(fd);
+        raise(error_number, "write-out");
+    }
     // Linux releases the descriptor even when close reports an error; EINTR is no loss.
     if (::close(fd) != 0 && errno != EINTR) raise(errno, "close");
 }

@@ -1,18 +1,26 @@
 #include "platform/pump.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace {
 
 thread_local pump_hook current_hook;
+thread_local int current_interval_ms = pump_interval_ms;
 thread_local bool pumping = false;
-thread_local std::chrono::steady_clock::time_point last_run{};
+thread_local std::optional<std::chrono::steady_clock::time_point> last_run;  // never yet
+thread_local std::optional<std::chrono::steady_clock::time_point> last_look;
 
 }  // namespace
 
-void set_pump_hook(pump_hook hook) {
+void set_pump_hook(pump_hook hook, int interval_ms) {
     current_hook = std::move(hook);
+    current_interval_ms = current_hook && interval_ms > 0 ? interval_ms : pump_interval_ms;
+}
+
+int pump_wait_interval_ms() noexcept {
+    return current_interval_ms;
 }
 
 void run_pump_hook() {
@@ -30,7 +38,11 @@ void run_pump_hook() {
 
 void run_pump_hook_if_due() {
     if (pumping || !current_hook) return;
-    if (std::chrono::steady_clock::now() - last_run < std::chrono::milliseconds(pump_interval_ms))
-        return;
+    const auto now = std::chrono::steady_clock::now();
+    // The time since the last look is what the next call will likely take too (a chunk's
+    // write to a slow disk): pump now if waiting for the next look would overrun the interval.
+    const auto step = last_look ? now - *last_look : std::chrono::steady_clock::duration{};
+    last_look = now;
+    if (last_run && now - *last_run + step < std::chrono::milliseconds(current_interval_ms)) return;
     run_pump_hook();
 }

@@ -10,18 +10,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/cancel_scope.h"
 #include "platform/connection_setup.h"
+#include "platform/off_thread.h"
 #include "platform/pump.h"
+#include "platform/pumped_wait.h"
 
 namespace {
 
@@ -30,38 +28,25 @@ bool fail_with(int code) {
     return false;
 }
 
-// One name lookup on a thread of its own, so that the caller can keep pumping and can give
-// up. The thread owns a share of the state and finishes on its own if the caller has left.
+// The first IPv4 address of a host name, looked up on a thread of its own so that the
+// caller keeps pumping and can give up; nullopt when the name has none.
 struct name_lookup {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
     std::optional<in_addr> address;
 };
 
-std::shared_ptr<name_lookup> start_lookup(const std::string& host) {
-    auto lookup = std::make_shared<name_lookup>();
-    std::thread([lookup, host] {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        std::optional<in_addr> address;
-        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
-            for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-                if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {
-                    address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr;
-                    break;
-                }
-            }
-            ::freeaddrinfo(found);
+void look_up(const std::string& host, name_lookup& into) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return;
+    for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {
+            into.address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr;
+            break;
         }
-        std::lock_guard lock(lookup->mutex);
-        lookup->address = address;
-        lookup->done = true;
-        lookup->finished.notify_all();
-    }).detach();
-    return lookup;
+    }
+    ::freeaddrinfo(found);
 }
 
 void set_reuse_address(int fd, bool reuse) noexcept {
@@ -121,16 +106,11 @@ bool CSocket::Connect(const std::string& host, unsigned port) {
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
     remote.sin_port = htons(static_cast<std::uint16_t>(port % 65536));
+    if (cancelled()) return fail_with(WSAEINTR);
     if (::inet_pton(AF_INET, host.c_str(), &remote.sin_addr) != 1) {
-        auto lookup = start_lookup(host);
-        std::unique_lock lock(lookup->mutex);
-        while (!lookup->finished.wait_for(lock, std::chrono::milliseconds(pump_interval_ms),
-                                          [&] { return lookup->done; })) {
-            lock.unlock();
-            run_pump_hook();
-            if (cancelled()) return fail_with(WSAEINTR);
-            lock.lock();
-        }
+        auto lookup = std::make_shared<name_lookup>();
+        if (!run_off_thread([lookup, host] { look_up(host, *lookup); }, &cancelled_))
+            return fail_with(WSAEINTR);
         if (!lookup->address) return fail_with(WSAEINVAL);
         remote.sin_addr = *lookup->address;
     }
@@ -150,7 +130,11 @@ bool CSocket::Connect(const std::string& host, unsigned port) {
         set_last_error_from_errno();
         return false;
     }
-    if (error_number != 0) return fail_with(wsa_code_from_errno(error_number));
+    // A reset means the handshake had completed (a refused one reports ECONNREFUSED): the
+    // connection was made, and the first read or write on it reports the reset, however
+    // quickly the peer sent it.
+    if (error_number != 0 && error_number != ECONNRESET)
+        return fail_with(wsa_code_from_errno(error_number));
     return set_up_connection();
 }
 
@@ -165,6 +149,9 @@ bool CSocket::set_up_connection() {
 bool CSocket::Accept(CSocket& connected) {
     if (fd_ == INVALID_SOCKET) return fail_with(WSAENOTSOCK);
     for (;;) {
+        // Looked at before every accept too, so that a stream of arriving connections cannot
+        // keep a cancelled wait going.
+        if (cancelled()) return fail_with(WSAEINTR);
         int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             connected.Close();
@@ -228,31 +215,34 @@ long CSocket::Receive(void* buffer, std::size_t count) {
     }
     if (count == 0) return 0;
     if (count > LONG_MAX) count = LONG_MAX;
-    // Bytes that have arrived are taken at once, without pumping.
-    ssize_t n = ::recv(fd_, buffer, count, MSG_DONTWAIT);
-    while (n < 0) {
-        if (errno != EAGAIN && errno != EINTR) return set_last_error_from_errno();
-        if (!timed_reads_) {
-            if (!wait(wait_for::readable)) return SOCKET_ERROR;
-            n = ::recv(fd_, buffer, count, MSG_DONTWAIT);
-            continue;
+    // Looked at even when bytes are waiting: a receiver slower than its sender always finds
+    // the next chunk there, and must still see a cancel.
+    if (cancelled()) {
+        WSASetLastError(WSAEINTR);
+        return SOCKET_ERROR;
+    }
+    for (;;) {
+        // A timed read waits (at most one pump interval) and takes the bytes in one call: in a
+        // lock-step stream nearly every read waits, and a poll before each would cost a
+        // system call per chunk.
+        const ssize_t n = ::recv(fd_, buffer, count, timed_reads_ ? 0 : MSG_DONTWAIT);
+        if (n >= 0) {
+            run_pump_hook_if_due();
+            return static_cast<long>(n);
         }
-        // One call waits (at most one pump interval) and takes the bytes: in a lock-step
-        // stream every read waits, and a poll before each would cost a system call per chunk.
+        if (errno != EAGAIN && errno != EINTR) return set_last_error_from_errno();
         if (cancelled()) {
             WSASetLastError(WSAEINTR);
             return SOCKET_ERROR;
         }
-        n = ::recv(fd_, buffer, count, 0);
-        if (n >= 0) {
-            run_pump_hook_if_due();
-        } else if (errno == EAGAIN || errno == EINTR) {
-            const int kept = errno;
+        if (errno == EINTR) continue;
+        if (timed_reads_ && pump_wait_interval_ms() <= pump_interval_ms) {
             run_pump_hook();  // the interval passed without a byte
-            errno = kept;
+            continue;
         }
+        // A thread with a longer interval sleeps in a poll that its cancel token can wake.
+        if (!wait(wait_for::readable)) return SOCKET_ERROR;
     }
-    return static_cast<long>(n);
 }
 
 long CSocket::Send(const void* buffer, std::size_t count) {
@@ -261,6 +251,10 @@ long CSocket::Send(const void* buffer, std::size_t count) {
         return SOCKET_ERROR;
     }
     if (count > LONG_MAX) count = LONG_MAX;
+    if (cancelled()) {
+        WSASetLastError(WSAEINTR);
+        return SOCKET_ERROR;
+    }
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t sent = 0;
     while (sent < count) {
@@ -276,31 +270,23 @@ long CSocket::Send(const void* buffer, std::size_t count) {
         }
         return set_last_error_from_errno();
     }
+    run_pump_hook_if_due();
     return static_cast<long>(sent);
 }
 
 bool CSocket::wait(wait_for what) {
-    pollfd entry{};
-    entry.fd = fd_;
-    entry.events = what == wait_for::readable ? POLLIN : POLLOUT;
-    for (;;) {
-        if (cancelled()) return fail_with(WSAEINTR);
-        entry.revents = 0;
-        int ready = ::poll(&entry, 1, pump_interval_ms);
-        if (ready < 0 && errno != EINTR) {
-            set_last_error_from_errno();
-            return false;
-        }
-        // Errors and hang-ups count as ready: the retried call reports them.
-        if (ready > 0) {
-            run_pump_hook_if_due();
+    switch (wait_pumping(fd_, what == wait_for::readable ? POLLIN : POLLOUT, &cancelled_)) {
+        case pumped_wait_end::ready:
             return true;
-        }
-        run_pump_hook();
+        case pumped_wait_end::cancelled:
+            return fail_with(WSAEINTR);
+        case pumped_wait_end::failed:
+            break;
     }
+    set_last_error_from_errno();
+    return false;
 }
 
 bool CSocket::cancelled() const noexcept {
-    return cancelled_.load(std::memory_order_relaxed) ||
-           cancel_scope::cancel_requested_on_this_thread();
+    return cancel_wanted(&cancelled_);
 }

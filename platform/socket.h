@@ -6,8 +6,9 @@
 
 #include "platform/socket_errors.h"
 
-// A blocking IPv4 stream socket. Underneath, the descriptor is non-blocking and every wait is
-// a poll that runs the thread's pump hook (pump.h) and can be cancelled; failures return
+// A blocking IPv4 stream socket. Underneath, every wait runs the thread's pump hook (pump.h)
+// and can be cancelled (pumped_wait.h); every call looks at the cancel token first, whether
+// or not it will have to wait, and fails with WSAEINTR once it is requested. Failures return
 // false (or SOCKET_ERROR) and leave the reason in WSAGetLastError().
 class CSocket {
   public:

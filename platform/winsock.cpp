@@ -13,7 +13,10 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
+
+#include "platform/off_thread.h"
 
 namespace winsock {
 namespace {
@@ -121,16 +124,26 @@ int getnameinfo(const socket_address& address, std::string& host) {
             ipv4.sin_addr.s_addr = htonl(outward_ipv4_address());
         }
     }
-    char name[1025] = {};
-    int result =
-        ::getnameinfo(reinterpret_cast<const sockaddr*>(&storage),
-                      static_cast<socklen_t>(address.length), name, sizeof name, nullptr, 0, 0);
-    if (result != 0) {
-        int code = wsa_code_from_eai(result);
+    // A name server that does not answer holds this for seconds: it runs on a thread of its
+    // own while the caller pumps, and a cancel gives up on it.
+    struct lookup {
+        char name[1025] = {};
+        int code = 0;
+    };
+    auto result = std::make_shared<lookup>();
+    const socklen_t length = static_cast<socklen_t>(address.length);
+    const bool finished = run_off_thread([result, storage, length] {
+        const int eai = ::getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length,
+                                      result->name, sizeof result->name, nullptr, 0, 0);
+        // errno belongs to the thread that saw it, so EAI_SYSTEM is turned into a code here.
+        if (eai != 0) result->code = wsa_code_from_eai(eai);
+    });
+    const int code = finished ? result->code : WSAEINTR;
+    if (code != 0) {
         WSASetLastError(code);
         return code;
     }
-    host = name;
+    host = result->name;
     return 0;
 }
 

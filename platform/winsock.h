@@ -21,7 +21,9 @@ int getpeername(SOCKET s, socket_address& address);
 
 // Host text of an IPv4 address (flags 0: a name where the name service has one, else the
 // numeric form), in the system's 8-bit encoding. An address of all local hosts (0.0.0.0)
-// stands for this machine's outward IPv4 address. 0 on success, non-zero on failure.
+// stands for this machine's outward IPv4 address. 0 on success, non-zero on failure. The
+// lookup runs off the calling thread, which pumps meanwhile (pump.h); WSAEINTR when the
+// thread's cancel token asks first.
 int getnameinfo(const socket_address& address, std::string& host);
 
 // Dotted numeric text of an IPv4 address, with 0.0.0.0 standing for this machine's outward

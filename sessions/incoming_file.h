@@ -4,9 +4,13 @@
 
 #include "platform/file.h"
 
-// The file a reception writes into: a new file beside the target, created exclusively and
-// put in the target's place only once everything has arrived. Until then the target path
-// stays exactly as it was before the run, whatever happens.
+// The file a reception writes into. For a regular target (or none yet) it is a new file beside
+// the file the target path reaches, links followed, and it takes that file's place only once
+// everything has arrived; until then that path stays exactly as it was, whatever happens. The
+// new file has no name while it fills where the file system allows that; elsewhere it has a
+// hidden name and is locked while in use, so that the next reception into the folder can
+// remove one that a stopped run left behind. A device or a pipe is written in place: there
+// is no old content to keep there.
 class incoming_file {
   public:
     incoming_file() = default;
@@ -15,26 +19,46 @@ class incoming_file {
     incoming_file(const incoming_file&) = delete;
     incoming_file& operator=(const incoming_file&) = delete;
 
-    // False when the target could not be written: an existing target that does not open for
-    // writing (a read-only file, a folder), or no new file can be made in its folder.
+    // False when the target cannot be written or replaced: an existing target that does not
+    // open for writing (a read-only file, a folder, a socket, a link the kernel will not
+    // follow), a folder where no new file can be made, or a file that the folder does not let
+    // this user replace. The new file has the old file's owner, permissions and attributes
+    // before any data goes into it.
     bool open(const std::string& target_path);
 
     CFile& file() noexcept { return file_; }
+    // The hidden name of the new file while it has one; empty otherwise.
     const std::string& path() const noexcept { return path_; }
+    bool written_in_place() const noexcept { return kind_ == kind::in_place; }
 
+    // The whole store: the data on the disk, the new file under the target's name, the folder
+    // synced, the file closed. Throws CFileException; the new file then goes with discard.
+    void keep();
     // False when closing reported a failure (a write the system could not complete).
     bool close() noexcept;
-    // The closed file renamed over the target. Throws CFileException; the new file is then
-    // still there, for discard.
-    void keep();
-    // The new file deleted. Throws CFileException when it cannot be.
+    // The new file deleted (a target written in place stays). Throws CFileException when it
+    // cannot be.
     void discard();
 
   private:
-    std::string target_;
-    std::string path_;  // the new file; empty once kept or discarded
+    enum class kind { none, in_place, unnamed, named, kept };
+
+    bool prepare(const std::string& target_path);
+    bool reach_target(const std::string& target_path, CFile& existing);
+    unsigned creation_mode() const;
+    bool make_new_file();
+    bool make_named_file();
+    void name_unnamed_file();
+
+    kind kind_ = kind::none;
+    std::string target_;  // the file the target path reaches
+    std::string folder_;
+    bool target_exists_ = false;
+    std::string path_;  // the new file's hidden name; empty once kept or discarded
     CFile file_;
 };
 
 // ".<target name>.halvik-<suffix>.part" in the target's folder.
 std::string incoming_file_path(const std::string& target_path, const std::string& suffix);
+// True for a name that incoming_file_path makes (a suffix of 12 hexadecimal digits).
+bool is_incoming_file_name(const std::string& name);

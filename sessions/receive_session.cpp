@@ -68,27 +68,26 @@ void exit_stream_failed(transfer_view& view, incoming_file& target, socket_strea
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
 
-// False when the file could not be stored.
-bool exit_success(transfer_view& view, incoming_file& target, socket_stream& stream,
+// The file is already stored, before the last acknowledgement left.
+void exit_success(transfer_view& view, incoming_file& target, socket_stream& stream,
                   std::unique_ptr<CSocket>& connection) {
     view.progress().set_pos(0);
-    // A close or rename that fails leaves the target as it was; the new file goes.
-    bool stored = target.close();
-    if (stored) {
-        try {
-            target.keep();
-        } catch (const CFileException&) {
-            stored = false;
-        }
-    }
-    if (!stored) delete_incoming(view, target);
+    target.close();
     stream.close();
     release(connection);
     view.renew_socket();
     end_run(view, peer);
-    if (!stored) view.message_box(std::u16string(messages::file_write_error));
-    return stored;
 }
+
+// The whole file on the disk under its name before the sender hears that it has arrived.
+class store_on_arrival final : public file_arrival {
+  public:
+    explicit store_on_arrival(incoming_file& target) : target_(target) {}
+    void store_file() override { target_.keep(); }
+
+  private:
+    incoming_file& target_;
+};
 
 stream_failure failure_of(receive_outcome outcome) {
     return {outcome == receive_outcome::chunk_short, messages::communication_error,
@@ -105,10 +104,11 @@ run_exit receive_into(transfer_view& view, incoming_file& target,
     socket_stream stream(*connection);
     keystream_seed(receive_keystream);
     progress_watch bar(view.progress());
+    store_on_arrival arrival(target);
     std::optional<stream_failure> failure;
     try {
-        const receive_outcome outcome =
-            receive_stream(target.file(), stream.load(), stream.store(), receive_keystream, bar);
+        const receive_outcome outcome = receive_stream(target.file(), stream.load(), stream.store(),
+                                                       receive_keystream, bar, arrival);
         if (outcome != receive_outcome::done) failure = failure_of(outcome);
     } catch (const CFileException& error) {
         failure = failure_of(error, bar);
@@ -117,8 +117,8 @@ run_exit receive_into(transfer_view& view, incoming_file& target,
         exit_stream_failed(view, target, stream, connection, *failure);
         return run_cancelled() ? run_exit::cancelled : failure->exit;
     }
-    return exit_success(view, target, stream, connection) ? run_exit::success
-                                                          : run_exit::local_file_failed;
+    exit_success(view, target, stream, connection);
+    return run_exit::success;
 }
 
 }  // namespace
@@ -134,6 +134,8 @@ run_exit run_receive(transfer_view& view) {
         end_run_with_message(view, peer, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
+    target.file().set_flush_mode(view.options().flush_each_chunk ? flush_mode::durable
+                                                                 : flush_mode::write_out_only);
     const typed_peer_number sender = split_peer_number(view.peer_number());
     sender_wait wait = wait_for_sender(view.socket(), sender, view);
     switch (wait.result) {

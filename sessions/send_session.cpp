@@ -24,6 +24,17 @@ int connect_to_recipient(CSocket* socket, const typed_peer_number& recipient) {
     return WSAGetLastError();
 }
 
+// Only a file whose length is known can be sent: a regular file or a block device. A folder,
+// a pipe or a character device has no length to announce.
+bool sendable(const CFile& source) {
+    try {
+        const file_status::kind type = source.Status().type;
+        return type == file_status::kind::regular || type == file_status::kind::block_device;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
 // Nothing was written to the source, so a failure to close it changes nothing.
 void close_source(CFile& source) noexcept {
     try {
@@ -105,7 +116,7 @@ run_exit run_send(transfer_view& view) {
         return run_exit::no_file_chosen;
     }
     CFile source;
-    if (!source.Open(to_utf8(view.file_name()), CFile::modeRead)) {
+    if (!source.Open(to_utf8(view.file_name()), CFile::modeRead) || !sendable(source)) {
         end_run_with_message(view, peer, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }

@@ -5,6 +5,13 @@
 #include <sys/stat.h>
 #include <map>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+
 #include "core/peer_number.h"
 #include "core/text.h"
 #include "platform/archive.h"
@@ -265,5 +272,133 @@ TEST(cli_exit, ctrl_c_at_the_prompt_ends_before_anything_is_created) {
     EXPECT_EQ(receiver.wait(), 130);
     EXPECT_FALSE(std::filesystem::exists(folder / "target"));
 }
+
+// Signals while the file keeps flowing into a folder on the machine's disk, where every chunk
+// waits for the disk: the sender never lets the receiver wait for the network, so only a run
+// that looks at its cancel whether or not it had to wait can see the signal. Signals that
+// come twice must not cut the clean-up short. The bound catches a signal that waits for the
+// end of the 64 MiB file, which takes tens of seconds.
+struct flowing_signals {
+    int signal_number;
+    int count;  // sent back to back
+};
+
+std::ostream& operator<<(std::ostream& out, const flowing_signals& row) {
+    return out << row.count << "x" << strsignal(row.signal_number);
+}
+
+class cli_signal_while_flowing : public ::testing::TestWithParam<flowing_signals> {};
+
+TEST_P(cli_signal_while_flowing, abandons_the_reception_at_once_and_leaves_nothing) {
+    using steady = std::chrono::steady_clock;
+    constexpr std::size_t chunks = 16384;
+    const flowing_signals row = GetParam();
+    cli_folder folder;
+    const auto inbox = folder / "inbox";
+    std::filesystem::create_directory(inbox);
+    write_bytes(inbox / "target", pattern_bytes(300, 2));
+    // A few rounds, to meet the signal at different points of a chunk's way.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CSocket sender;
+        ASSERT_TRUE(sender.Create(0));
+        socket_end sender_end;
+        ASSERT_TRUE(local_number(sender, sender_end));
+        child_process receiver({cli_binary(), "receive", (inbox / "target").string(), "--from",
+                                to_utf8(format_peer_number(sender_end)), "--verbose"},
+                               folder.environment());
+        const auto receiver_line = receiver.stdout_line("твоят номер: ");
+        ASSERT_TRUE(receiver_line);
+        ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+        const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
+        ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
+
+        const auto header = size_header(chunks * 4096);
+        ASSERT_EQ(sender.Send(header.data(), header.size()), 8);
+        const bytes batch = pattern_bytes(16 * 4096, 9);
+        ASSERT_EQ(sender.Send(batch.data(), batch.size()), static_cast<long>(batch.size()));
+        unsigned char acks[17];
+        for (std::size_t got = 0; got < sizeof acks;) {
+            const long n = sender.Receive(acks + got, sizeof acks - got);
+            ASSERT_GT(n, 0) << receiver.err();
+            got += static_cast<std::size_t>(n);
+        }
+        for (int i = 0; i < row.count; ++i) receiver.send_signal(row.signal_number);
+        const auto signalled = steady::now();
+        for (std::size_t sent = 16; sent < chunks; sent += 16)
+            if (sender.Send(batch.data(), batch.size()) == SOCKET_ERROR) break;
+        const double seconds = std::chrono::duration<double>(steady::now() - signalled).count();
+
+        EXPECT_EQ(receiver.wait(), 128 + row.signal_number);
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox),
+                                std::filesystem::directory_iterator()),
+                  1);
+        EXPECT_EQ(read_bytes(inbox / "target"), pattern_bytes(300, 2));
+        EXPECT_EQ(receiver.err().find("грешка"), std::string::npos) << receiver.err();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, cli_signal_while_flowing,
+                         ::testing::Values(flowing_signals{SIGINT, 1}, flowing_signals{SIGTERM, 1},
+                                           flowing_signals{SIGINT, 2}, flowing_signals{SIGTERM, 3}),
+                         [](const auto& info) {
+                             return std::string(info.param.signal_number == SIGINT ? "sigint"
+                                                                                   : "sigterm") +
+                                    "_" + std::to_string(info.param.count);
+                         });
+
+// The sending side: a receiver that acknowledges every chunk at once, so that the sender's
+// acknowledgement is nearly always there when it looks. The signal still ends the run.
+class cli_signal_while_sending : public ::testing::TestWithParam<int> {};
+
+TEST_P(cli_signal_while_sending, abandons_the_transfer_at_once) {
+    using steady = std::chrono::steady_clock;
+    const int signal_number = GetParam();
+    cli_folder folder;
+    const bytes content = pattern_bytes(16 << 20, 4);
+    write_bytes(folder / "source", content);
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(0));
+    ASSERT_EQ(winsock::listen(listener.handle(), 1), 0);
+    winsock::socket_address own;
+    ASSERT_EQ(winsock::getsockname(listener.handle(), own), 0);
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--to",
+                          "127.0.0.1:" + std::to_string(winsock::port_of(own))},
+                         folder.environment());
+    CSocket connection;
+    ASSERT_TRUE(listener.Accept(connection));
+    const auto read_exactly = [&](std::size_t count) {
+        unsigned char piece[4096];
+        for (std::size_t got = 0; got < count;) {
+            const long n = connection.Receive(piece, std::min(sizeof piece, count - got));
+            if (n <= 0) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    const unsigned char ack = 1;
+    ASSERT_TRUE(read_exactly(8));
+    ASSERT_EQ(connection.Send(&ack, 1), 1);
+    std::optional<steady::time_point> signalled;
+    std::size_t chunks = 0;
+    while (read_exactly(4096)) {
+        if (++chunks == 16) {
+            sender.send_signal(signal_number);
+            signalled = steady::now();
+        }
+        if (connection.Send(&ack, 1) != 1) break;
+    }
+    ASSERT_TRUE(signalled) << "the file was carried before the signal";
+    const double seconds = std::chrono::duration<double>(steady::now() - *signalled).count();
+    EXPECT_EQ(sender.wait(), 128 + signal_number);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(chunks, content.size() / 4096);
+    EXPECT_EQ(read_bytes(folder / "source"), content);
+    EXPECT_EQ(sender.err().find("грешка"), std::string::npos) << sender.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, cli_signal_while_sending,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 }  // namespace

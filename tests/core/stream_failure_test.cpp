@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <tuple>
 
 #include "core/transfer_stream.h"
+#include "platform/cancel_scope.h"
+#include "platform/archive.h"
 #include "platform/file.h"
 #include "platform/socket_errors.h"
+#include "platform/socket_file.h"
 #include "tests/support/loopback_pair.h"
 #include "tests/support/raw_socket.h"
 #include "tests/support/temp_folder.h"
@@ -183,15 +188,25 @@ TEST_F(RawPeerFixture, ResetWhileTheReceiverWaitsForAChunkRaisesTheSocketError) 
     }
 }
 
-// A full disk: the chunk's acknowledgement has already left when the write fails.
-TEST_F(RawPeerFixture, FileErrorWhileStoringRaisesOutOfTheReceiver) {
+// A full disk: a chunk's acknowledgement has already left when its write fails, but for the
+// last chunk's, which waits until the file is stored.
+class FileErrorWhileStoring : public RawPeerFixture,
+                              public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FileErrorWhileStoring, RaisesOutOfTheReceiver) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::size_t size = GetParam();
     auto receiver = in_thread([&] { return run_receive_loop(connection.server, "/dev/full"); });
     CSocket& peer = connection.client;
-    send_raw(peer, expected_header(100));
-    send_raw(peer, scrambled(pattern_bytes(100)));
+    send_raw(peer, expected_header(size));
+    // The first chunk only: nothing is left unread when the receiver gives up, so its close
+    // is an orderly one that leaves the acknowledgements readable.
+    bytes first = scrambled(pattern_bytes(size));
+    first.resize(std::min<std::size_t>(size, 4096));
+    send_raw(peer, first);
     stop_sending(peer);
-    EXPECT_EQ(receive_until_closed(peer), bytes(2, 1));
+    // The header's, and the first chunk's when it was not the last.
+    EXPECT_EQ(receive_until_closed(peer), bytes(size > 4096 ? 2 : 1, 1));
     try {
         receiver.get();
         FAIL() << "no exception";
@@ -200,5 +215,75 @@ TEST_F(RawPeerFixture, FileErrorWhileStoringRaisesOutOfTheReceiver) {
         EXPECT_EQ(e.cause(), ENOSPC);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FileErrorWhileStoring, testing::Values(100, 4096 + 100));
+
+// The step the receiver takes before its last acknowledgement: it sees the whole file, and
+// what it does decides whether that acknowledgement leaves.
+enum class arrival_kind { stores, fails, cancels_after_storing };
+
+class checking_arrival final : public file_arrival {
+  public:
+    checking_arrival(CFile& file, arrival_kind kind, cancel_token& cancel)
+        : file_(file), kind_(kind), cancel_(cancel) {}
+    void store_file() override {
+        ++calls;
+        length_seen = file_.GetLength();
+        if (kind_ == arrival_kind::fails) throw CFileException(ENOSPC, "store");
+        if (kind_ == arrival_kind::cancels_after_storing) cancel_.request();
+    }
+    int calls = 0;
+    std::uint64_t length_seen = 0;
+
+  private:
+    CFile& file_;
+    arrival_kind kind_;
+    cancel_token& cancel_;
+};
+
+class LastAcknowledgement
+    : public RawPeerFixture,
+      public testing::WithParamInterface<std::tuple<std::size_t, arrival_kind>> {};
+
+TEST_P(LastAcknowledgement, LeavesOnlyOnceTheFileIsStored) {
+    const auto [size, kind] = GetParam();
+    CFile file;
+    ASSERT_TRUE(file.Open(target.string(), CFile::modeWrite | CFile::modeCreate));
+    cancel_token cancel;
+    checking_arrival arrival(file, kind, cancel);
+    auto receiver = in_thread([&] {
+        cancel_scope scope(cancel);
+        struct closer {
+            CSocket& socket;
+            ~closer() { socket.Close(); }
+        } close_at_end{connection.server};
+        CSocketFile stream(&connection.server);
+        CArchive load(&stream, CArchive::load);
+        CArchive store(&stream, CArchive::store);
+        keystream_state keystream;
+        keystream_seed(keystream);
+        recording_bar bar;
+        return receive_stream(file, load, store, keystream, bar, arrival);
+    });
+    CSocket& peer = connection.client;
+    send_raw(peer, expected_header(size));
+    send_raw(peer, scrambled(pattern_bytes(size)));
+    stop_sending(peer);
+    const std::size_t chunks = (size + 4095) / 4096;
+    const bool stored = kind != arrival_kind::fails;
+    EXPECT_EQ(receive_until_closed(peer), bytes(stored ? 1 + chunks : chunks, 1));
+    if (stored) {
+        EXPECT_EQ(receiver.get(), receive_outcome::done);
+    } else {
+        EXPECT_THROW(receiver.get(), CFileException);
+    }
+    EXPECT_EQ(arrival.calls, 1);
+    EXPECT_EQ(arrival.length_seen, size);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndSteps, LastAcknowledgement,
+                         testing::Combine(testing::Values(0, 100, 4096, 4096 + 100),
+                                          testing::Values(arrival_kind::stores, arrival_kind::fails,
+                                                          arrival_kind::cancels_after_storing)));
 
 }  // namespace

@@ -6,11 +6,17 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <chrono>
+#include <optional>
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "ids/resource_ids.h"
+#include "platform/socket.h"
+#include "platform/winsock.h"
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
 #include "tests/dialog_runs/dialog_driving.h"
@@ -243,6 +249,120 @@ TEST_F(dialog_runs, cancel_during_a_sending_closes_the_dialog_quietly) {
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(open_descriptors(), descriptors - 1);
 }
+
+// Cancel while the file keeps flowing, into the fixture's folder on the machine's disk, where
+// every chunk waits for the disk: the peer never lets the run wait for the network, so only
+// a run that looks at Cancel whether or not it had to wait can see it. The bound catches a
+// cancel that waits for the end of the file, which would take tens of seconds.
+enum class flowing_side { receive, send };
+
+std::ostream& operator<<(std::ostream& out, flowing_side side) {
+    return out << (side == flowing_side::receive ? "receive" : "send");
+}
+
+class cancel_while_flowing : public dialog_runs,
+                             public testing::WithParamInterface<flowing_side> {};
+
+constexpr std::size_t flowing_chunks = 16384;  // 64 MiB: far more than a round carries
+constexpr double generous_seconds = 2.0;
+
+// The sender's side: the header, then chunk after chunk without waiting for the
+// acknowledgements, until the receiver has gone. Presses Cancel once 16 chunks are stored.
+double flood_until_closed(CSocket& sender, unsigned port, CDialog& dialog) {
+    using steady = std::chrono::steady_clock;
+    EXPECT_TRUE(sender.Connect("127.0.0.1", port));
+    const auto header = expected_header(flowing_chunks * 4096);
+    EXPECT_EQ(sender.Send(header.data(), header.size()), 8);
+    const auto chunks = pattern_bytes(16 * 4096);
+    unsigned char acks[17];
+    EXPECT_EQ(sender.Send(chunks.data(), chunks.size()), static_cast<long>(chunks.size()));
+    for (std::size_t got = 0; got < sizeof acks;) {
+        const long n = sender.Receive(acks + got, sizeof acks - got);
+        if (n <= 0) return -1;
+        got += static_cast<std::size_t>(n);
+    }
+    press_cancel_from_another_thread(dialog);
+    const auto pressed = steady::now();
+    for (std::size_t sent = 16; sent < flowing_chunks; sent += 16)
+        if (sender.Send(chunks.data(), chunks.size()) == SOCKET_ERROR) break;
+    return std::chrono::duration<double>(steady::now() - pressed).count();
+}
+
+// The receiver's side: every chunk acknowledged as soon as it is there. Presses Cancel once
+// 16 chunks have arrived.
+double acknowledge_until_closed(raw_peer& receiver, CDialog& dialog) {
+    using steady = std::chrono::steady_clock;
+    EXPECT_TRUE(receiver.accept());
+    EXPECT_EQ(receiver.receive(8).size(), 8u);
+    receiver.send({1});
+    std::optional<steady::time_point> pressed;
+    for (std::size_t chunk = 0; chunk < flowing_chunks; ++chunk) {
+        if (receiver.receive(4096).size() != 4096) break;
+        if (chunk == 16) {
+            press_cancel_from_another_thread(dialog);
+            pressed = steady::now();
+        }
+        receiver.send({1});
+    }
+    receiver.close();
+    if (!pressed) return -1;
+    return std::chrono::duration<double>(steady::now() - *pressed).count();
+}
+
+TEST_P(cancel_while_flowing, closes_the_dialog_quietly_at_once_and_leaves_nothing) {
+    const flowing_side side = GetParam();
+    if (side == flowing_side::send)
+        write_bytes(folder.path() / "source", pattern_bytes(flowing_chunks * 4096));
+    // A few rounds, to meet the cancel at different points of a chunk's way.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<CDialog> dialog;
+        if (side == flowing_side::receive)
+            dialog = std::make_unique<receive_file>();
+        else
+            dialog = std::make_unique<send_file>();
+        message_recorder messages(*dialog);
+        CSocket sender;
+        ASSERT_TRUE(sender.Create(0));
+        raw_peer receiver;
+        receiver.listen();
+        std::thread script;
+        double seconds = -1;
+        run_modal(*dialog, [&] {
+            if (side == flowing_side::receive) {
+                choose_file(*dialog, q(target()));
+                winsock::socket_address own;
+                ASSERT_EQ(winsock::getsockname(sender.handle(), own), 0);
+                type_peer_number(*dialog, idc_sender_label, idc_sender_number,
+                                 q(loopback_number(winsock::port_of(own))));
+                const unsigned port = own_number(*dialog).section(':', -1).toUInt();
+                once_waiting(*dialog, [&, port] {
+                    script = std::thread(
+                        [&, port] { seconds = flood_until_closed(sender, port, *dialog); });
+                });
+            } else {
+                choose_file(*dialog, q(folder.file("source")));
+                type_peer_number(*dialog, idc_recipient_label, idc_recipient_number,
+                                 q(dotted_loopback_number(receiver.port())));
+                script =
+                    std::thread([&] { seconds = acknowledge_until_closed(receiver, *dialog); });
+            }
+            click_control(*dialog, IDOK);
+        });
+        script.join();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_GE(seconds, 0) << "the run ended before the cancel";
+        EXPECT_LT(seconds, generous_seconds);
+        if (side == flowing_side::receive) expect_target_untouched();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(sides, cancel_while_flowing,
+                         testing::Values(flowing_side::receive, flowing_side::send),
+                         [](const auto& info) {
+                             return info.param == flowing_side::receive ? "receive" : "send";
+                         });
 
 }  // namespace
 

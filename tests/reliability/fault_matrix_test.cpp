@@ -2,16 +2,21 @@
 // system. Every row checks the same four things: the messages shown, no descriptor left
 // open, no partial file left behind, and every file that was there before the run unchanged
 // unless the run succeeded in replacing its own target.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +117,9 @@ const fault_row rows[] = {
     {"send_receiver_closes_before_header_ack", session_role::send, place::plain, false, 0, peer_end::close, source_change::none, content_size, {communication_error}},
     {"send_receiver_closes_before_first_chunk_ack", session_role::send, place::plain, false, 1, peer_end::close, source_change::none, content_size, {communication_error}},
     {"send_receiver_closes_before_last_chunk_ack", session_role::send, place::plain, false, 3, peer_end::close, source_change::none, content_size, {communication_error}},
+    // The handshake is over before the receiver's program accepts, so its reset can reach the
+    // sender before its connect has returned or after: either way the connection was made,
+    // and the reset is the stream's, whatever the timing.
     {"send_receiver_resets_at_accept", session_role::send, place::plain, false, at_accept, peer_end::reset, source_change::none, content_size, {communication_error}},
     {"send_receiver_resets_before_header_ack", session_role::send, place::plain, false, 0, peer_end::reset, source_change::none, content_size, {communication_error}},
     {"send_receiver_resets_before_first_chunk_ack", session_role::send, place::plain, false, 1, peer_end::reset, source_change::none, content_size, {communication_error}},
@@ -119,8 +127,8 @@ const fault_row rows[] = {
 
     // The sending session and its source file.
     {"send_unreadable_source", session_role::send, place::unreadable_source, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
-    {"send_folder_as_source", session_role::send, place::source_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_read_error}},
-    {"send_pipe_as_source", session_role::send, place::source_is_fifo, false, whole, peer_end::close, source_change::none, 0},
+    {"send_folder_as_source", session_role::send, place::source_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"send_pipe_as_source", session_role::send, place::source_is_fifo, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"send_source_shrinking", session_role::send, place::plain, false, whole, peer_end::close, source_change::shrink, content_size, {file_read_error}},
     {"send_source_growing", session_role::send, place::plain, false, whole, peer_end::close, source_change::grow},
 };
@@ -329,6 +337,367 @@ TEST_P(fault_matrix, run_ends_cleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(rows, fault_matrix, testing::ValuesIn(rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the receiving session does to each kind of thing at its target path. A row runs once
+// to success and once against a sender that stops after the first chunk; either way nothing
+// but the file the target reaches may change, and that one only in content.
+enum class target_kind {
+    none,
+    private_file,      // 0600
+    foreign_file,      // 0640, of another owner and group
+    link,              // to a 0600 file beside it
+    link_to_link,      // through a second link to that file
+    dangling_link,     // to a name with nothing there
+    link_loop,         // two links naming each other
+    fifo,              // with a reader
+    character_device,  // the null device, made in this test's own file system
+    folder,
+    sticky_foreign,  // a 0666 file of another user in a sticky folder of a third
+    sticky_own,      // a file of the receiving user's in that folder
+    mounted_file,    // a file bound over itself: it opens for writing but cannot be replaced
+};
+
+struct kind_row {
+    const char* name;
+    target_kind kind;
+    bool opens;  // false: file cannot be opened, before any connection
+};
+
+std::ostream& operator<<(std::ostream& out, const kind_row& row) {
+    return out << row.name;
+}
+
+const kind_row kind_rows[] = {
+    {"new_file", target_kind::none, true},
+    {"private_file", target_kind::private_file, true},
+    {"file_of_another_owner", target_kind::foreign_file, true},
+    {"link", target_kind::link, true},
+    {"link_to_link", target_kind::link_to_link, true},
+    {"dangling_link", target_kind::dangling_link, true},
+    {"link_loop", target_kind::link_loop, false},
+    {"fifo", target_kind::fifo, true},
+    {"character_device", target_kind::character_device, true},
+    {"folder", target_kind::folder, false},
+    {"file_of_another_in_sticky_folder", target_kind::sticky_foreign, false},
+    {"own_file_in_sticky_folder", target_kind::sticky_own, true},
+    {"file_with_a_mount_on_it", target_kind::mounted_file, false},
+};
+
+constexpr uid_t other_user = 1234;
+constexpr gid_t other_group = 1235;
+constexpr uid_t third_user = 1236;
+
+std::vector<std::string> folder_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string fingerprint(const bytes& content) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char byte : content) hash = (hash ^ byte) * 1099511628211ull;
+    std::ostringstream text;
+    text << content.size() << "#" << std::hex << hash;
+    return text.str();
+}
+
+// Every entry under folder, links not followed: kind, mode, owner, group, link count, and
+// what it holds (a regular file's bytes, a link's text, a device's number).
+void describe_into(const fs::path& root, const fs::path& folder,
+                   std::map<std::string, std::string>& entries) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0) continue;
+        std::ostringstream text;
+        text << std::oct << status.st_mode << std::dec << " " << status.st_uid << ":"
+             << status.st_gid << " x" << status.st_nlink << " ";
+        if (S_ISREG(status.st_mode)) {
+            text << fingerprint(read_all(entry.path()));
+        } else if (S_ISLNK(status.st_mode)) {
+            text << fs::read_symlink(entry.path()).string();
+        } else if (S_ISCHR(status.st_mode)) {
+            text << major(status.st_rdev) << "," << minor(status.st_rdev);
+        } else if (S_ISDIR(status.st_mode)) {
+            describe_into(root, entry.path(), entries);
+        }
+        entries[entry.path().lexically_relative(root).string()] = text.str();
+    }
+}
+
+std::map<std::string, std::string> describe(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    describe_into(folder, folder, entries);
+    return entries;
+}
+
+// The target path of each kind, made in folder; returns the path the run receives into.
+fs::path make_target(target_kind kind, const fs::path& folder) {
+    const fs::path target = folder / "target.bin";
+    const bytes old = pattern(3000, 3);
+    switch (kind) {
+        case target_kind::none:
+            break;
+        case target_kind::private_file:
+            write_all(target, old);
+            fs::permissions(target, fs::perms(0600));
+            break;
+        case target_kind::foreign_file:
+            write_all(target, old);
+            EXPECT_EQ(::chown(target.c_str(), other_user, other_group), 0);
+            fs::permissions(target, fs::perms(0640));
+            break;
+        case target_kind::link:
+        case target_kind::link_to_link:
+            write_all(folder / "real.bin", old);
+            fs::permissions(folder / "real.bin", fs::perms(0600));
+            if (kind == target_kind::link) {
+                fs::create_symlink("real.bin", target);
+            } else {
+                fs::create_symlink("real.bin", folder / "middle.bin");
+                fs::create_symlink("middle.bin", target);
+            }
+            break;
+        case target_kind::dangling_link:
+            fs::create_symlink("named.bin", target);
+            break;
+        case target_kind::link_loop:
+            fs::create_symlink("other.bin", target);
+            fs::create_symlink("target.bin", folder / "other.bin");
+            break;
+        case target_kind::fifo:
+            EXPECT_EQ(::mkfifo(target.c_str(), 0644), 0);
+            break;
+        case target_kind::character_device:
+            EXPECT_EQ(::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            break;
+        case target_kind::folder:
+            fs::create_directories(target);
+            write_all(target / "inside.txt", pattern(10, 5));
+            break;
+        case target_kind::sticky_foreign:
+        case target_kind::sticky_own: {
+            const fs::path sticky = folder / "sticky";
+            fs::create_directories(sticky);
+            EXPECT_EQ(::chown(sticky.c_str(), third_user, third_user), 0);
+            EXPECT_EQ(::chmod(sticky.c_str(), 01777), 0);
+            write_all(sticky / "target.bin", old);
+            EXPECT_EQ(::chmod((sticky / "target.bin").c_str(), 0666), 0);
+            if (kind == target_kind::sticky_foreign) {
+                EXPECT_EQ(::chown((sticky / "target.bin").c_str(), other_user, other_group), 0);
+            }
+            return sticky / "target.bin";
+        }
+        case target_kind::mounted_file:
+            write_all(target, old);
+            EXPECT_EQ(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
+            break;
+    }
+    return target;
+}
+
+// The name under folder whose content a successful run replaces or creates.
+std::string reached_name(target_kind kind) {
+    switch (kind) {
+        case target_kind::link:
+        case target_kind::link_to_link:
+            return "real.bin";
+        case target_kind::dangling_link:
+            return "named.bin";
+        case target_kind::sticky_own:
+            return "sticky/target.bin";
+        default:
+            return "target.bin";
+    }
+}
+
+// The third parameter: new files with a hidden name from the start, the way a file system
+// without unnamed files goes.
+class target_kinds : public testing::TestWithParam<std::tuple<kind_row, bool, bool>> {
+  protected:
+    void SetUp() override {
+        if (std::get<2>(GetParam())) ::setenv("HALVIK_NAMED_NEW_FILES", "1", 1);
+    }
+    void TearDown() override { ::unsetenv("HALVIK_NAMED_NEW_FILES"); }
+};
+
+TEST_P(target_kinds, change_nothing_but_the_content_they_reach) {
+    const auto& [row, sender_completes, named_new_files] = GetParam();
+    scratch_folder scratch;
+    const fs::path folder = scratch.path() / "files";
+    fs::create_directories(folder);
+    mount_tmpfs(folder, "size=1m,mode=0755");
+    const fs::path target = make_target(row.kind, folder);
+
+    // A pipe needs a reader for the open for writing to succeed, as any writer's would.
+    int reader = -1;
+    if (row.kind == target_kind::fifo) reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+
+    const bytes content = pattern(content_size);
+    const auto before = describe(folder);
+    test_view view;
+    CSocket peer;
+    ASSERT_TRUE(peer.Create(0));
+    view.file_name() = widen(target.string());
+    view.peer_number() = own_number_of(peer);
+    const unsigned session_port = view.own_port();
+    {
+        const bool sticky =
+            row.kind == target_kind::sticky_foreign || row.kind == target_kind::sticky_own;
+        background_session run(view, session_role::receive, {sticky});
+        if (row.opens) {
+            ASSERT_TRUE(peer.Connect("127.0.0.1", session_port));
+            scripted_sender(peer, content, sender_completes ? whole : header + chunk,
+                            peer_end::close);
+        }
+    }
+    peer.Close();
+
+    const bool succeeded = row.opens && sender_completes;
+    if (!row.opens) {
+        EXPECT_EQ(view.messages,
+                  std::vector<std::u16string>{std::u16string(file_cannot_be_opened)});
+    } else if (!succeeded) {
+        EXPECT_EQ(view.messages, std::vector<std::u16string>{std::u16string(communication_error)});
+    } else {
+        EXPECT_TRUE(view.messages.empty());
+    }
+
+    auto expected = before;
+    const bool regular_target =
+        row.kind != target_kind::fifo && row.kind != target_kind::character_device;
+    if (succeeded && regular_target) {
+        const std::string name = reached_name(row.kind);
+        const std::string written = fingerprint(content);
+        if (expected.count(name)) {
+            std::string& entry = expected[name];
+            entry = entry.substr(0, entry.find(" x")) + " x1 " + written;
+        } else {
+            // A file that did not exist gets what any new file gets: 0666 less the umask.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            std::ostringstream text;
+            text << std::oct << (S_IFREG | (0666 & ~mask)) << std::dec << " 0:0 x1 " << written;
+            expected[name] = text.str();
+        }
+    }
+    EXPECT_EQ(describe(folder), expected);
+
+    if (reader >= 0) {
+        bytes arrived(content.size() + 1);
+        const ssize_t n = ::read(reader, arrived.data(), arrived.size());
+        ::close(reader);
+        if (succeeded) {
+            ASSERT_EQ(n, static_cast<ssize_t>(content.size()));
+            arrived.resize(static_cast<std::size_t>(n));
+            EXPECT_EQ(arrived, content);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, target_kinds,
+                         testing::Combine(testing::ValuesIn(kind_rows), testing::Bool(),
+                                          testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_received" : "_sender_stops") +
+                                    (std::get<2>(info.param) ? "_named" : "");
+                         });
+
+// Both real sessions, where the receiver's store fails after the last chunk has arrived: the
+// last acknowledgement never leaves, so the sender fails too instead of reporting success.
+enum class store_fault {
+    none,
+    disk_fills,      // the target's file system has room for all but the last byte
+    rename_refused,  // the target becomes a mount point once the receiver waits
+};
+
+struct store_row {
+    const char* name;
+    store_fault fault;
+    bool existing_target;
+    bool flush_at_end;
+    std::size_t size = content_size;  // 0 for disk_fills: whatever is one byte too many
+};
+
+std::ostream& operator<<(std::ostream& out, const store_row& row) {
+    return out << row.name;
+}
+
+const store_row store_rows[] = {
+    {"stored", store_fault::none, true, false},
+    {"stored_with_flush_at_end", store_fault::none, true, true},
+    {"stored_empty_file", store_fault::none, false, false, 0},
+    {"disk_fills_on_the_last_chunk", store_fault::disk_fills, false, false, 65537},
+    {"disk_fills_on_the_last_chunk_over_a_file", store_fault::disk_fills, true, false, 0},
+    {"disk_fills_with_flush_at_end", store_fault::disk_fills, true, true, 0},
+    {"rename_refused", store_fault::rename_refused, true, false},
+    {"rename_refused_with_flush_at_end", store_fault::rename_refused, true, true},
+    {"rename_refused_for_an_empty_file", store_fault::rename_refused, true, false, 0},
+};
+
+class chosen_view : public test_view {
+  public:
+    transfer_options options() const override { return chosen; }
+    transfer_options chosen;
+};
+
+class store_failures : public testing::TestWithParam<store_row> {};
+
+TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
+    const store_row& row = GetParam();
+    scratch_folder scratch;
+    const fs::path folder = scratch.path() / "files";
+    fs::create_directories(folder);
+    mount_tmpfs(folder, "size=64k,mode=0755");
+    const fs::path target = folder / "target.bin";
+    if (row.existing_target) write_all(target, pattern(3000, 3));
+    std::size_t size = row.size;
+    if (row.fault == store_fault::disk_fills && size == 0)
+        size = static_cast<std::size_t>(fs::space(folder).available) + 1;
+    const bytes content = pattern(size);
+    const fs::path source = scratch.path() / "source.bin";
+    write_all(source, content);
+    const auto before = snapshot(folder);
+
+    chosen_view receiver;
+    receiver.chosen.flush_each_chunk = !row.flush_at_end;
+    test_view sender;
+    receiver.file_name() = widen(target.string());
+    receiver.peer_number() = sender.own_number();
+    sender.file_name() = widen(source.string());
+    sender.peer_number() = u"127.0.0.1:" + widen(std::to_string(receiver.own_port()));
+    const std::size_t descriptors = open_descriptors();
+    {
+        background_session receiving(receiver, session_role::receive);
+        if (row.fault == store_fault::rename_refused) {
+            ASSERT_EQ(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
+        }
+        background_session sending(sender, session_role::send);
+    }
+    if (row.fault == store_fault::rename_refused) unmount(target);
+    EXPECT_EQ(open_descriptors(), descriptors);
+
+    if (row.fault == store_fault::none) {
+        EXPECT_TRUE(sender.messages.empty());
+        EXPECT_TRUE(receiver.messages.empty());
+        EXPECT_EQ(read_all(target), content);
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{"target.bin"});
+        return;
+    }
+    EXPECT_EQ(sender.messages, std::vector<std::u16string>{std::u16string(communication_error)});
+    EXPECT_EQ(receiver.messages, std::vector<std::u16string>{std::u16string(file_write_error)});
+    // It failed where the row says: one position for every chunk written, then the reset.
+    const std::size_t chunks = (size + chunk - 1) / chunk;
+    const std::size_t written = row.fault == store_fault::disk_fills ? chunks - 1 : chunks;
+    EXPECT_EQ(receiver.bar.positions.size(), written == 0 ? 0 : written + 1);
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(folder_names(folder).size(), before.size()) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, store_failures, testing::ValuesIn(store_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "core/text.h"
 #include "platform/cancel_scope.h"
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
+#include "tests/platform/silent_resolver.h"
 #include "tests/sessions/session_fixture.h"
 
 namespace {
@@ -246,5 +250,71 @@ TEST_F(receiving, cancel_during_a_transfer_shows_nothing_and_leaks_nothing) {
     EXPECT_EQ(open_descriptors(), descriptors);
     expect_target_untouched();
 }
+
+// A cancel that comes before the file is stored ends the run as cancelled, however close to
+// the end: even with the last bytes already on their way, the last acknowledgement never
+// leaves and the target stays as it was.
+class receiving_to_the_end : public receiving, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(receiving_to_the_end, a_cancel_before_the_store_still_abandons_the_run) {
+    const std::size_t size = GetParam();
+    raw_peer sender;
+    recording_view view(target(), sender.number());
+    start(view);
+
+    ASSERT_TRUE(sender.connect(view.own_port()));
+    const std::vector<unsigned char> content = pattern_bytes(size);
+    std::size_t sent = 0;
+    if (size > 0) {
+        sender.send(expected_header(size));
+        EXPECT_EQ(sender.receive(1).size(), 1u);
+        for (; size - sent > 4096; sent += 4096) {
+            sender.send({content.begin() + sent, content.begin() + sent + 4096});
+            EXPECT_EQ(sender.receive(1).size(), 1u);
+        }
+    }
+    cancel.request();
+    if (size > 0) {
+        sender.send({content.begin() + sent, content.end()});
+    } else {
+        sender.send(expected_header(0));
+    }
+    // No acknowledgement, whether the connection ends in order or, with the bytes unread, in a
+    // reset.
+    EXPECT_TRUE(sender.receive(1).empty());
+    finish();
+
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.renewals, 1);
+    expect_target_untouched();
+}
+
+// A stray connection whose address the name server never names: the receiver looks the
+// peer up while it waits, and Cancel must not wait for a name server that does not answer.
+TEST_F(receiving, cancel_abandons_the_lookup_of_a_peer_the_name_server_never_names) {
+    const char* mount_namespace = std::getenv("HALVIK_MOUNT_NAMESPACE");
+    if (!loopback_is_the_only_interface() || mount_namespace == nullptr ||
+        std::string(mount_namespace) != "own")
+        GTEST_SKIP() << "needs network and mount namespaces of its own";
+    const silent_resolver_files files;
+    silent_name_server name_server;
+    recording_view view(target(), u"pc7:512");
+    start(view);
+
+    raw_peer stray;
+    ASSERT_TRUE(stray.connect(view.own_port()));
+    ASSERT_TRUE(name_server.wait_for_query()) << "the receiver never asked for the peer's name";
+    const auto requested = std::chrono::steady_clock::now();
+    cancel.request();
+    finish();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - requested;
+
+    EXPECT_LT(took.count(), 2.0);  // the name server would hold it for 30 s
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.renewals, 1);
+    expect_target_untouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, receiving_to_the_end, testing::Values(0, 4096, 10000));
 
 }  // namespace

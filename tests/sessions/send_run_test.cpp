@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include <thread>
 
@@ -170,24 +176,59 @@ TEST_F(sending, a_file_that_ends_before_its_length_cannot_be_read) {
     EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
 }
 
-TEST_F(sending, a_file_that_fails_to_read_ends_as_one_that_cannot_be_read) {
-    // A folder opens for reading but every read of it fails.
-    std::filesystem::create_directory(folder.path() / "inner");
-    struct stat status {};
-    ASSERT_EQ(stat((folder.path() / "inner").c_str(), &status), 0);
-    if (status.st_size == 0) GTEST_SKIP() << "this file system gives folders no length";
-    script_receiver([](raw_peer& peer) {
-        EXPECT_EQ(peer.receive(8).size(), 8u);
-        peer.send({1});
-        EXPECT_TRUE(peer.closed_by_other_side());
-    });
-    recording_view view(folder.file("inner"), dotted_loopback_number(receiver.port()));
+// Sources without a length to announce, each made at the path given.
+enum class odd_source { folder, fifo, character_device, unix_socket };
+
+class send_from_odd_source : public sending, public testing::WithParamInterface<odd_source> {};
+
+void make_source(odd_source kind, const std::filesystem::path& at) {
+    switch (kind) {
+        case odd_source::folder:
+            std::filesystem::create_directory(at);
+            break;
+        case odd_source::fifo:
+            ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+            break;
+        case odd_source::character_device:
+            std::filesystem::create_symlink("/dev/zero", at);
+            break;
+        case odd_source::unix_socket: {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(at.string().size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, at.c_str());
+            EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+            break;
+        }
+    }
+}
+
+std::string odd_source_name(odd_source kind) {
+    static const char* const names[] = {"folder", "fifo", "character_device", "unix_socket"};
+    return names[static_cast<int>(kind)];
+}
+
+TEST_P(send_from_odd_source, cannot_be_opened_before_any_connection) {
+    make_source(GetParam(), folder.path() / "odd");
+    receiver.listen();
+    recording_view view(folder.file("odd"), dotted_loopback_number(receiver.port()));
+    const unsigned own_port = view.own_port();
 
     run_send(view);
 
-    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при четенето на данни от файла"});
-    EXPECT_EQ(view.renewals, 1);
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при отварянето на файла"});
+    EXPECT_EQ(view.renewals, 0);
+    EXPECT_EQ(view.own_port(), own_port);
+    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(kinds, send_from_odd_source,
+                         testing::Values(odd_source::folder, odd_source::fifo,
+                                         odd_source::character_device, odd_source::unix_socket),
+                         [](const auto& info) { return odd_source_name(info.param); });
 
 TEST_F(sending, a_reset_connection_ends_as_a_communication_error) {
     script_receiver([](raw_peer& peer) {

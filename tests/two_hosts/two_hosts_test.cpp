@@ -127,11 +127,11 @@ TEST_P(name_services, cli_to_cli_with_the_numbers_each_side_shows) {
     EXPECT_EQ(host_of(receiver_number), beta_address);
     EXPECT_EQ(host_of(sender_number), alpha_address);
 
-    ASSERT_TRUE(receiver.stdout_shows("номер на изпращач: "));
+    ASSERT_TRUE(receiver.stderr_shows("номер на изпращач: "));
     receiver.write_stdin(sender_number + "\n");
     ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача " + sender_number))
         << receiver.err();
-    ASSERT_TRUE(sender.stdout_shows("номер на получател: "));
+    ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
     sender.write_stdin(receiver_number + "\n");
 
     EXPECT_EQ(sender.wait(), 0) << sender.err();
@@ -190,7 +190,7 @@ TEST_F(two_hosts, the_name_form_of_the_sender_is_accepted_where_the_names_agree)
     const auto receiver_line = receiver.stdout_line("твоят номер: ");
     ASSERT_TRUE(receiver_line);
     ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    ASSERT_TRUE(sender.stdout_shows("номер на получател: "));
+    ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
     sender.write_stdin(number_of(*receiver_line) + "\n");
     EXPECT_EQ(sender.wait(), 0) << sender.err();
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
@@ -322,7 +322,7 @@ TEST_F(two_hosts, a_sender_with_two_networks_says_where_its_connection_leaves_fr
     const auto receiver_line = receiver.stdout_line("твоят номер: ");
     ASSERT_TRUE(receiver_line);
     ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    ASSERT_TRUE(sender.stdout_shows("номер на получател: "));
+    ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
     sender.write_stdin(number_of(*receiver_line) + "\n");
 
     EXPECT_EQ(sender.wait(), 4);
@@ -451,7 +451,7 @@ TEST_F(two_hosts, a_name_service_that_never_answers_holds_up_nothing) {
         receiver.tell("file " + target().string());
         receiver.tell("ok");
         ASSERT_TRUE(receiver.said("waiting"));
-        ASSERT_TRUE(sender.stdout_shows("номер на получател: "));
+        ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
         sender.write_stdin(receiver_number + "\n");
         EXPECT_EQ(sender.wait(), 0) << sender.err();
         ASSERT_TRUE(receiver.said("done"));

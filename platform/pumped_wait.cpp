@@ -1,0 +1,43 @@
+#include "platform/pumped_wait.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "platform/cancel_scope.h"
+#include "platform/pump.h"
+
+bool cancel_wanted(const std::atomic<bool>* also_cancelled) noexcept {
+    return (also_cancelled != nullptr && also_cancelled->load(std::memory_order_relaxed)) ||
+           cancel_scope::cancel_requested_on_this_thread();
+}
+
+pumped_wait_end wait_pumping(int fd, short events, const std::atomic<bool>* also_cancelled) {
+    cancel_token* token = cancel_scope::token_on_this_thread();
+    const int wake = token != nullptr ? token->wake_descriptor() : -1;
+    pollfd entries[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    const nfds_t count = wake >= 0 ? 2 : 1;
+    // A wait that follows a run of short calls may be the first chance to pump for a while.
+    run_pump_hook_if_due();
+    for (;;) {
+        if (cancel_wanted(also_cancelled)) return pumped_wait_end::cancelled;
+        entries[0].revents = entries[1].revents = 0;
+        const int ready = ::poll(entries, count, pump_wait_interval_ms());
+        if (ready < 0) {
+            if (errno != EINTR) return pumped_wait_end::failed;
+            continue;  // a signal: the loop's first look tells whether it cancelled
+        }
+        if (cancel_wanted(also_cancelled)) return pumped_wait_end::cancelled;
+        // Errors and hang-ups count as ready: the retried call reports them.
+        if (entries[0].revents != 0) {
+            run_pump_hook_if_due();
+            return pumped_wait_end::ready;
+        }
+        if (ready == 0) {
+            run_pump_hook();
+        } else {
+            token->drain_if_not_requested();
+            run_pump_hook_if_due();
+        }
+    }
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/peer_number.h"
+#include "core/text.h"
+#include "platform/archive.h"
+#include "platform/socket.h"
+#include "platform/socket_file.h"
+#include "platform/winsock.h"
+#include "tests/cli/cli_support.h"
+
+namespace {
+
+// A receiver killed outright has no chance to clean up: what it leaves must be invisible, or
+// be taken away by the next reception into the same folder.
+enum class moment { waiting, mid_transfer };
+
+// A tmpfs on a folder of the test, in its own mount namespace, for as long as it lives.
+struct scoped_tmpfs {
+    scoped_tmpfs(const std::filesystem::path& at, const char* options)
+        : path(at), mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0) {}
+    ~scoped_tmpfs() {
+        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+    }
+    std::filesystem::path path;
+    bool mounted;
+};
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class cli_killed : public testing::TestWithParam<std::tuple<moment, bool>> {};
+
+TEST_P(cli_killed, receiver_leaves_nothing_that_outlasts_the_next_reception) {
+    const auto [when, named_new_files] = GetParam();
+    cli_folder folder;
+    const auto inbox = folder / "inbox";
+    std::filesystem::create_directory(inbox);
+    // A file system of the test's own that has unnamed files, whatever holds the temporary
+    // folder.
+    const scoped_tmpfs own(inbox, "size=1m");
+    ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
+    write_bytes(inbox / "target", pattern_bytes(300, 2));
+    std::vector<std::string> environment = folder.environment();
+    // The way a file system without unnamed files goes.
+    if (named_new_files) environment.push_back("HALVIK_NAMED_NEW_FILES=1");
+    CSocket sender;
+    ASSERT_TRUE(sender.Create(0));
+    socket_end sender_end;
+    ASSERT_TRUE(local_number(sender, sender_end));
+    const std::string from = to_utf8(format_peer_number(sender_end));
+    const std::vector<std::string> argv = {cli_binary(), "receive", (inbox / "target").string(),
+                                           "--from",     from,      "--verbose"};
+    {
+        child_process receiver(argv, environment);
+        const auto receiver_line = receiver.stdout_line("твоят номер: ");
+        ASSERT_TRUE(receiver_line);
+        ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+        if (when == moment::mid_transfer) {
+            const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
+            ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
+            CSocketFile file(&sender);
+            CArchive load(&file, CArchive::load), store(&file, CArchive::store);
+            const auto header = size_header(100000);
+            unsigned char ack = 0;
+            store.Write(header.data(), header.size());
+            store.Flush();
+            ASSERT_EQ(load.Read(&ack, 1), 1u);
+            const bytes chunk = pattern_bytes(4096, 9);
+            store.Write(chunk.data(), chunk.size());
+            store.Flush();
+            ASSERT_EQ(load.Read(&ack, 1), 1u);
+            receiver.send_signal(SIGKILL);
+            EXPECT_EQ(receiver.wait(), 128 + SIGKILL);
+            store.Close();
+            load.Close();
+        } else {
+            receiver.send_signal(SIGKILL);
+            EXPECT_EQ(receiver.wait(), 128 + SIGKILL);
+        }
+    }
+    sender.Close();
+    const std::vector<std::string> after_kill = names_in(inbox);
+    EXPECT_EQ(read_bytes(inbox / "target"), pattern_bytes(300, 2));
+    if (!named_new_files) {
+        EXPECT_EQ(after_kill, std::vector<std::string>{"target"});
+        return;
+    }
+    ASSERT_EQ(after_kill.size(), 2u);
+    const std::string left_behind = after_kill[0];
+    EXPECT_EQ(left_behind.rfind(".target.halvik-", 0), 0u) << left_behind;
+
+    // The next reception into the folder: once it waits, the file left behind is gone and
+    // only its own new file is there; abandoned, it takes that with it.
+    child_process next(argv, environment);
+    ASSERT_TRUE(next.stderr_line("чакам връзка")) << next.err();
+    const std::vector<std::string> while_waiting = names_in(inbox);
+    ASSERT_EQ(while_waiting.size(), 2u);
+    EXPECT_NE(while_waiting[0], left_behind);
+    next.send_signal(SIGINT);
+    EXPECT_EQ(next.wait(), 130);
+    EXPECT_EQ(names_in(inbox), std::vector<std::string>{"target"});
+    EXPECT_EQ(read_bytes(inbox / "target"), pattern_bytes(300, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    moments, cli_killed,
+    testing::Combine(testing::Values(moment::waiting, moment::mid_transfer), testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == moment::waiting ? "waiting"
+                                                                      : "mid_transfer") +
+               (std::get<1>(info.param) ? "_named_new_file" : "_unnamed_new_file");
+    });
+
+// A disk that fills on the last chunk: the receiver cannot store the file, so the sender must
+// not hear that it arrived.
+TEST(cli_store, a_disk_full_on_the_last_chunk_fails_both_ends) {
+    cli_folder folder;
+    const auto small = folder / "small";
+    std::filesystem::create_directory(small);
+    const scoped_tmpfs own(small, "size=64k");
+    ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
+    write_bytes(folder / "source", pattern_bytes(65537, 6));
+    const std::string host = own_host();
+    const std::string receiver_port = std::to_string(free_port());
+    const std::string sender_port = std::to_string(free_port());
+
+    child_process receiver({cli_binary(), "receive", (small / "target").string(), "--port",
+                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
+                          "--to", host + ":" + receiver_port},
+                         folder.environment());
+    EXPECT_EQ(receiver.wait(), 3);
+    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
+        << receiver.err();
+    EXPECT_EQ(sender.wait(), 4);
+    EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
+    EXPECT_TRUE(std::filesystem::is_empty(small));
+}
+
+}  // namespace
