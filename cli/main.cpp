@@ -71,6 +71,7 @@ int run(const cli_options& options) {
     terminal_view view(receiving ? terminal_view::side::receive : terminal_view::side::send,
                        from_utf8(path), isatty(STDERR_FILENO) == 1, options.verbose);
 
+    view.set_options(with_command_line(transfer_options{}, options));
     if (!view.create_socket(options.port)) return exit_network;
     std::printf("твоят номер: %s\n", to_utf8(view.own_number()).c_str());
     std::fflush(stdout);

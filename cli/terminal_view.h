@@ -49,6 +49,8 @@ class terminal_view : public transfer_view {
     std::u16string& peer_number() override { return peer_number_; }
     std::u16string& peer_number_label() override { return peer_number_label_; }
     CSocket* socket() override { return socket_.get(); }
+    transfer_options options() const override { return options_; }
+    void set_options(const transfer_options& options) { options_ = options; }
 
   private:
     void print_line(const std::u16string& text);
@@ -64,4 +66,5 @@ class terminal_view : public transfer_view {
     std::optional<std::uint64_t> known_size_;
     std::unique_ptr<progress_meter> meter_;
     std::vector<std::u16string> messages_;
+    transfer_options options_;
 };

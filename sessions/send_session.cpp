@@ -83,7 +83,8 @@ run_exit send_over(transfer_view& view, CFile& source, CSocket& connected) {
     std::optional<stream_failure> failure;
     try {
         const send_outcome outcome =
-            send_stream(source, stream.load(), stream.store(), send_keystream, bar);
+            send_stream(source, stream.load(), stream.store(), send_keystream, bar,
+                        keystream_source::fast, view.options().chunks_in_flight);
         if (outcome != send_outcome::done) failure = failure_of(outcome);
     } catch (const CFileException& error) {
         failure = failure_of(error, bar);
