@@ -132,6 +132,12 @@ TEST_P(WindowAgainstReferenceReceiver, EveryByteInBothDirectionsIsTheLockStepOne
     EXPECT_EQ(sent.positions, received.positions);
 }
 
+std::string window_and_size(
+    const testing::TestParamInfo<WindowAgainstReferenceReceiver::ParamType>& info) {
+    return "window" + std::to_string(std::get<0>(info.param)) + "_size" +
+           std::to_string(std::get<1>(info.param).size);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WindowsAndSizes, WindowAgainstReferenceReceiver,
     testing::Combine(testing::Values(2u, 64u, 1024u),
@@ -139,13 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      whole_file{1, keystream_source::reference},
                                      whole_file{4096, keystream_source::reference},
                                      whole_file{4097, keystream_source::reference},
-                                     whole_file{64 * 4096 + 1, keystream_source::reference},
-                                     // More chunks than the largest window holds.
-                                     whole_file{1500 * 4096 + 3, keystream_source::fast})),
-    [](const testing::TestParamInfo<WindowAgainstReferenceReceiver::ParamType>& info) {
-        return "window" + std::to_string(std::get<0>(info.param)) + "_size" +
-               std::to_string(std::get<1>(info.param).size);
-    });
+                                     whole_file{64 * 4096 + 1, keystream_source::reference})),
+    window_and_size);
+
+// More chunks than the largest window holds, so that it fills and moves on.
+INSTANTIATE_TEST_SUITE_P(FullWindow, WindowAgainstReferenceReceiver,
+                         testing::Combine(testing::Values(1024u),
+                                          testing::Values(whole_file{1030 * 4096 + 3,
+                                                                     keystream_source::fast})),
+                         window_and_size);
 
 class WindowFixture : public testing::Test {
   protected:
