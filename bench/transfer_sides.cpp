@@ -81,7 +81,17 @@ int program_send(const std::string& source, unsigned port) {
 }
 
 const char* code_name(side_code code) {
-    return code == side_code::program ? "program" : "plain";
+    switch (code) {
+        case side_code::program:
+            return "program";
+        case side_code::plain:
+            return "plain";
+        case side_code::plain_no_flush:
+            return "plain-no-flush";
+        case side_code::stream:
+            return "stream";
+    }
+    return "program";
 }
 
 }  // namespace
@@ -136,13 +146,22 @@ transfer_run run_transfer(side_code code, const std::filesystem::path& source,
 std::optional<int> run_side_role(int argc, char** argv) {
     if (argc < 5 || std::string(argv[1]) != role_flag) return std::nullopt;
     const std::string direction = argv[2];
-    const bool program = std::string(argv[3]) == "program";
+    const std::string code = argv[3];
     try {
-        if (direction == "receive")
-            return program ? program_receive(argv[4]) : plain_receive(argv[4]);
+        if (direction == "receive") {
+            const std::string address = argc >= 6 ? argv[5] : "127.0.0.1";
+            if (code == "program") return program_receive(argv[4]);
+            if (code == "plain") return plain_receive(argv[4], true, address);
+            if (code == "plain-no-flush") return plain_receive(argv[4], false, address);
+            if (code == "stream") return stream_receive(argv[4], address);
+        }
         if (direction == "send" && argc >= 6) {
             const auto port = static_cast<unsigned>(std::stoul(argv[5]));
-            return program ? program_send(argv[4], port) : plain_send(argv[4], port);
+            const std::string address = argc >= 7 ? argv[6] : "127.0.0.1";
+            if (code == "program") return program_send(argv[4], port);
+            if (code == "plain" || code == "plain-no-flush")
+                return plain_send(argv[4], port, address);
+            if (code == "stream") return stream_send(argv[4], port, address);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s side: %s\n", direction.c_str(), error.what());
