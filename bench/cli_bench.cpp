@@ -5,8 +5,12 @@
 // already waits) to both processes gone, and all of them take turns within each round, on
 // tmpfs and on disk, so that each ratio comes from runs side by side.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -18,10 +22,9 @@
 #include "bench/bench_files.h"
 #include "bench/cli_process.h"
 #include "bench/transfer_sides.h"
-#include "core/peer_number.h"
-#include "core/text.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
+#include "platform/winsock.h"
 
 namespace {
 
@@ -111,12 +114,27 @@ options parse_options(int argc, char** argv) {
     return chosen;
 }
 
-// A port nobody holds right now, and the host text halvik-cli shows for this machine.
-socket_end free_number() {
+// A port nobody holds right now.
+unsigned free_port() {
     CSocket socket;
-    socket_end end;
-    if (!socket.Create(0) || !local_number(socket, end)) throw std::runtime_error("no own number");
-    return end;
+    winsock::socket_address address;
+    if (!socket.Create(0) || winsock::getsockname(socket.handle(), address) != 0)
+        throw std::runtime_error("no free port");
+    return winsock::port_of(address);
+}
+
+// The host text a receiver gets for a sender on 127.0.0.1: the sender connects to loopback
+// only.
+std::string loopback_host() {
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    winsock::socket_address address;
+    std::memcpy(address.bytes, &loopback, sizeof loopback);
+    address.length = sizeof loopback;
+    std::string host;
+    if (winsock::getnameinfo(address, host) != 0) return "127.0.0.1";
+    return host;
 }
 
 double seconds_since(long long start_ns) {
@@ -125,27 +143,26 @@ double seconds_since(long long start_ns) {
 
 double run_cli(const options& chosen, const contender& which, const std::filesystem::path& source,
                const std::filesystem::path& target, const std::filesystem::path& config) {
-    const socket_end sender_end = free_number();
-    const socket_end receiver_end = free_number();
-    const std::string host = to_utf8(sender_end.host);
+    const unsigned sender_port = free_port();
+    const unsigned receiver_port = free_port();
     const std::vector<std::pair<std::string, std::string>> environment{
         {"XDG_CONFIG_HOME", config.string()}};
     std::vector<std::string> receive_args{chosen.cli.string(),
                                           "receive",
                                           target.string(),
                                           "--port",
-                                          std::to_string(receiver_end.port),
+                                          std::to_string(receiver_port),
                                           "--from",
-                                          host + ":" + std::to_string(sender_end.port),
+                                          loopback_host() + ":" + std::to_string(sender_port),
                                           "--verbose"};
     receive_args.insert(receive_args.end(), which.receive_flags.begin(), which.receive_flags.end());
     std::vector<std::string> send_args{chosen.cli.string(),
                                        "send",
                                        source.string(),
                                        "--port",
-                                       std::to_string(sender_end.port),
+                                       std::to_string(sender_port),
                                        "--to",
-                                       host + ":" + std::to_string(receiver_end.port)};
+                                       "127.0.0.1:" + std::to_string(receiver_port)};
     send_args.insert(send_args.end(), which.send_flags.begin(), which.send_flags.end());
 
     cli_process receiver(receive_args, environment);
