@@ -29,9 +29,10 @@ side_cpus parse_cpus(const std::string& text);
 // source into target; throws when a side fails or the target differs from the source.
 transfer_run run_transfer(side_code code, const std::filesystem::path& source,
                           const std::filesystem::path& target, side_cpus cpus = {},
-                          bool check_content = true);
+                          bool check_content = true, unsigned chunks_in_flight = 1);
 
 // A side's "--role receive CODE TARGET [ADDRESS]" or "--role send CODE SOURCE PORT [ADDRESS]"
+// ("--role send program SOURCE PORT [CHUNKS_IN_FLIGHT]" for the program's sender)
 // command line runs that side and gives its exit status; any other command line gives
 // nothing. CODE is program, plain, plain-no-flush or stream; the plain sides and the stream
 // take an IPv4 address (loopback by default), the program's sides only loopback.
