@@ -111,6 +111,15 @@ options parse_options(int argc, char** argv) {
             throw std::invalid_argument(flag);
     }
     if (chosen.runs < 1) throw std::invalid_argument("--runs");
+    for (const std::string& name : chosen.contenders) {
+        if (std::none_of(all_contenders.begin(), all_contenders.end(),
+                         [&](const contender& which) { return which.name == name; }))
+            throw std::invalid_argument("--only " + name);
+    }
+    for (const std::string& target : chosen.targets) {
+        if (target != "tmpfs" && target != "disk")
+            throw std::invalid_argument("--targets " + target);
+    }
     return chosen;
 }
 
