@@ -162,6 +162,7 @@ int run(const cli_options& options) {
     AfxSocketInit();
     abandon_on_interrupt(interrupt_token);
 
+    view.set_options(with_command_line(transfer_options{}, options));
     if (!view.create_socket(options.port)) return exit_network;
     std::printf("твоят номер: %s\n", to_utf8(view.own_number()).c_str());
     std::fflush(stdout);

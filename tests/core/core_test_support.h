@@ -122,7 +122,8 @@ struct loop_result {
 // One end of a transfer as a session runs it: a socket stream with its two archives over the
 // connected socket, a freshly seeded keystream, the loop. The socket is closed however the loop
 // ends, so that the other end sees the connection end.
-inline loop_result<send_outcome> run_send(CSocket& socket, const std::filesystem::path& source) {
+inline loop_result<send_outcome> run_send(CSocket& socket, const std::filesystem::path& source,
+                                          unsigned chunks_in_flight = 1) {
     struct closer {
         CSocket& socket;
         ~closer() { socket.Close(); }
@@ -136,7 +137,8 @@ inline loop_result<send_outcome> run_send(CSocket& socket, const std::filesystem
     keystream_state keystream;
     keystream_seed(keystream);
     recording_bar bar;
-    const send_outcome outcome = send_stream(file, load, store, keystream, bar);
+    const send_outcome outcome =
+        send_stream(file, load, store, keystream, bar, keystream_source::fast, chunks_in_flight);
     return {outcome, bar.positions};
 }
 
