@@ -84,5 +84,4 @@ class terminal_view : public transfer_view {
     std::optional<std::uint64_t> known_size_;
     std::unique_ptr<progress_meter> meter_;
     std::vector<std::u16string> messages_;
-    transfer_options options_;
 };
