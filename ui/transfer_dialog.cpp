@@ -12,9 +12,9 @@
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
 #include "res/resource.h"
+#include "settings/transfer_settings.h"
 #include "ui/controls.h"
 #include "ui/own_name_lookup.h"
-#include "settings/transfer_settings.h"
 #include "ui/run_input_filter.h"
 
 namespace {
