@@ -220,6 +220,24 @@ int main(int argc, char** argv) {
     std::uint64_t size = 256ULL << 20;
     int runs = 5;
     side_cpus cpus;
+    constexpr const char* usage =
+        "usage: halvik_dialog_bench [--dir DIR] [--size SIZE] [--runs N] [--cpus R,S]\n"
+        "  A transfer through both dialogs, offscreen, each in a process of its own, against\n"
+        "  the core loops alone; prints both speeds, their ratio and the time in the repaint\n"
+        "  pump. Defaults: --dir /dev/shm --size 256M --runs 5; --cpus keeps the receiver on\n"
+        "  CPU R and the sender on CPU S.\n";
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    }
+    // Every option takes a value.
+    if (argc % 2 == 0) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--dir") {
@@ -231,9 +249,7 @@ int main(int argc, char** argv) {
         } else if (flag == "--cpus") {
             cpus = parse_cpus(argv[i + 1]);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: halvik_dialog_bench [--dir DIR] [--size SIZE] [--runs N] [--cpus R,S]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }

@@ -18,6 +18,7 @@ namespace {
 struct options {
     std::filesystem::path dir = "/dev/shm";
     std::vector<std::uint64_t> sizes = parse_sizes("1M,4G");
+    unsigned chunks_in_flight = 1;
 };
 
 options parse_options(int argc, char** argv) {
@@ -28,6 +29,8 @@ options parse_options(int argc, char** argv) {
             chosen.dir = argv[i + 1];
         else if (flag == "--sizes")
             chosen.sizes = parse_sizes(argv[i + 1]);
+        else if (flag == "--in-flight")
+            chosen.chunks_in_flight = static_cast<unsigned>(std::stoul(argv[i + 1]));
         else
             throw std::invalid_argument(flag);
     }
@@ -46,14 +49,15 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::fprintf(stderr,
                      "halvik_memory_bench: bad option %s\n"
-                     "usage: halvik_memory_bench [--dir DIR] [--sizes LIST]\n",
+                     "usage: halvik_memory_bench [--dir DIR] [--sizes LIST] [--in-flight N]\n",
                      error.what());
         return 2;
     }
     try {
         std::printf("CPU: %s, %u logical CPUs\n", cpu_model().c_str(),
                     std::thread::hardware_concurrency());
-        std::printf("folder: %s%s\n", chosen.dir.c_str(), on_tmpfs(chosen.dir) ? " (tmpfs)" : "");
+        std::printf("folder: %s%s, %u chunks in flight\n", chosen.dir.c_str(),
+                    on_tmpfs(chosen.dir) ? " (tmpfs)" : "", chosen.chunks_in_flight);
         std::printf("%8s %18s %16s %9s\n", "size", "receiver peak KiB", "sender peak KiB",
                     "seconds");
         scratch_folder folder(chosen.dir);
@@ -62,7 +66,8 @@ int main(int argc, char** argv) {
         std::vector<transfer_run> runs;
         for (const std::uint64_t size : chosen.sizes) {
             make_source(source, size, true);
-            runs.push_back(run_transfer(side_code::program, source, target));
+            runs.push_back(run_transfer(side_code::program, source, target, {}, true,
+                                        chosen.chunks_in_flight));
             std::filesystem::remove(target);
             std::filesystem::remove(source);
             const transfer_run& run = runs.back();

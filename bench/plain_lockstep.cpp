@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "bench/bench_files.h"
 #include "bench/transfer_sides.h"
@@ -73,29 +75,53 @@ void write_all(int fd, const unsigned char* bytes, std::size_t count) {
     }
 }
 
-sockaddr_in loopback(unsigned port) {
+sockaddr_in ipv4(const std::string& dotted, unsigned port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, dotted.c_str(), &address.sin_addr) != 1)
+        throw std::runtime_error("not an IPv4 address: " + dotted);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     return address;
 }
 
-}  // namespace
-
-int plain_receive(const std::string& target) {
+// Listens on address, says the port, and takes one connection.
+int accept_one(const std::string& dotted) {
     descriptor listening(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = ipv4(dotted, 0);
     socklen_t length = sizeof address;
     if (::bind(listening.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listening.fd, 1) != 0 ||
         ::getsockname(listening.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         fail("listen");
-    descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     std::printf("port %u\n", ntohs(address.sin_port));
     std::fflush(stdout);
+    const int connection = ::accept4(listening.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) fail("accept");
+    return connection;
+}
 
-    descriptor connection(::accept4(listening.fd, nullptr, nullptr, SOCK_CLOEXEC));
+int connect_to(const std::string& dotted, unsigned port) {
+    const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0) fail("socket");
+    const sockaddr_in address = ipv4(dotted, port);
+    if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(connection);
+        fail("connect");
+    }
+    return connection;
+}
+
+std::uint64_t length_of(int fd) {
+    struct stat facts {};
+    if (::fstat(fd, &facts) != 0) fail("fstat");
+    return static_cast<std::uint64_t>(facts.st_size);
+}
+
+}  // namespace
+
+int plain_receive(const std::string& target, bool flush_each_chunk, const std::string& address) {
+    descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    descriptor connection(accept_one(address));
     const long long start = clock_ns();
     std::uint64_t size = 0;
     const unsigned char ack = 1;
@@ -107,22 +133,17 @@ int plain_receive(const std::string& target) {
         if (!receive_all(connection.fd, buffer.data(), n)) return 1;
         send_all(connection.fd, &ack, 1);
         write_all(file.fd, buffer.data(), n);
-        if (::fdatasync(file.fd) != 0) fail("fdatasync");
+        if (flush_each_chunk && ::fdatasync(file.fd) != 0) fail("fdatasync");
         done += n;
     }
     report_side(start, clock_ns());
     return 0;
 }
 
-int plain_send(const std::string& source, unsigned port) {
+int plain_send(const std::string& source, unsigned port, const std::string& address) {
     descriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat facts {};
-    if (::fstat(file.fd, &facts) != 0) fail("fstat");
-    const auto size = static_cast<std::uint64_t>(facts.st_size);
-    descriptor connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in address = loopback(port);
-    if (::connect(connection.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        fail("connect");
+    const std::uint64_t size = length_of(file.fd);
+    descriptor connection(connect_to(address, port));
     const long long start = clock_ns();
     unsigned char ack = 0;
     send_all(connection.fd, &size, sizeof size);
@@ -134,6 +155,56 @@ int plain_send(const std::string& source, unsigned port) {
         send_all(connection.fd, buffer.data(), n);
         if (!receive_all(connection.fd, &ack, 1)) return 1;
         done += n;
+    }
+    report_side(start, clock_ns());
+    return 0;
+}
+
+namespace {
+
+constexpr std::size_t stream_block = 1 << 16;
+
+}  // namespace
+
+int stream_receive(const std::string& target, const std::string& address) {
+    descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    descriptor connection(accept_one(address));
+    const long long start = clock_ns();
+    std::uint64_t size = 0;
+    if (!receive_all(connection.fd, &size, sizeof size)) return 1;
+    std::vector<unsigned char> buffer(stream_block);
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t wanted = size - done < stream_block ? size - done : stream_block;
+        const ssize_t n = ::recv(connection.fd, buffer.data(), wanted, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("recv");
+        if (n == 0) return 1;
+        write_all(file.fd, buffer.data(), static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fdatasync(file.fd) != 0) fail("fdatasync");
+    report_side(start, clock_ns());
+    return 0;
+}
+
+int stream_send(const std::string& source, unsigned port, const std::string& address) {
+    descriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::uint64_t size = length_of(file.fd);
+    descriptor connection(connect_to(address, port));
+    const long long start = clock_ns();
+    send_all(connection.fd, &size, sizeof size);
+    std::vector<unsigned char> buffer(stream_block);
+    for (std::uint64_t done = 0; done < size;) {
+        const ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("read");
+        send_all(connection.fd, buffer.data(), static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
+    }
+    // The receiver closes once the file is durable.
+    ::shutdown(connection.fd, SHUT_WR);
+    unsigned char rest = 0;
+    while (::recv(connection.fd, &rest, 1, 0) > 0) {
     }
     report_side(start, clock_ns());
     return 0;

@@ -2,6 +2,7 @@
 // work without the keystream, sender and receiver in two processes over loopback, the target
 // on tmpfs and on disk. Prints both throughputs and their ratio.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -89,8 +90,14 @@ void measure(const char* label, const std::filesystem::path& target_dir,
         const double megabytes = static_cast<double>(size) / 1e6;
         const double program_rate = megabytes / median(program_seconds);
         const double plain_rate = megabytes / median(plain_seconds);
-        std::printf("%-6s %8s %13.1f %14.1f %7.3f %5d\n", label, size_text(size).c_str(),
-                    program_rate, plain_rate, program_rate / plain_rate, runs);
+        // Each run's pair, taken one after the other, gives a ratio of its own.
+        std::vector<double> ratios;
+        for (int run = 0; run < runs; ++run)
+            ratios.push_back(plain_seconds[run] / program_seconds[run]);
+        std::printf("%-6s %8s %13.1f %14.1f %7.3f %5.2f-%5.2f %5d\n", label,
+                    size_text(size).c_str(), program_rate, plain_rate, program_rate / plain_rate,
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), runs);
         std::fflush(stdout);
         std::filesystem::remove(source);
     }
@@ -121,8 +128,8 @@ int main(int argc, char** argv) {
             std::printf("receiver on CPU %d, sender on CPU %d\n", chosen.cpus.receiver,
                         chosen.cpus.sender);
         std::printf("medians over the runs; ratio = program / baseline\n");
-        std::printf("%-6s %8s %13s %14s %7s %5s\n", "target", "size", "program MB/s",
-                    "baseline MB/s", "ratio", "runs");
+        std::printf("%-6s %8s %13s %14s %7s %11s %5s\n", "target", "size", "program MB/s",
+                    "baseline MB/s", "ratio", "run ratios", "runs");
         scratch_folder sources(chosen.tmpfs_dir);
         measure("tmpfs", chosen.tmpfs_dir, chosen.sizes, sources.path(), chosen);
         measure("disk", chosen.disk_dir, chosen.disk_sizes, sources.path(), chosen);

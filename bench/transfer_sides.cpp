@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/bench_child.h"
 #include "bench/bench_files.h"
@@ -57,7 +58,7 @@ int program_receive(const std::string& target) {
     return 0;
 }
 
-int program_send(const std::string& source, unsigned port) {
+int program_send(const std::string& source, unsigned port, unsigned chunks_in_flight) {
     AfxSocketInit();
     CFile file;
     if (!file.Open(source, CFile::modeRead)) throw std::runtime_error("cannot open " + source);
@@ -70,7 +71,8 @@ int program_send(const std::string& source, unsigned port) {
     CArchive store(&socket_file, CArchive::store);
     keystream_seed(send_keystream);
     no_bar bar;
-    const send_outcome outcome = send_stream(file, load, store, send_keystream, bar);
+    const send_outcome outcome = send_stream(file, load, store, send_keystream, bar,
+                                             keystream_source::fast, chunks_in_flight);
     load.Close();
     store.Close();
     socket_file.Close();
@@ -81,7 +83,17 @@ int program_send(const std::string& source, unsigned port) {
 }
 
 const char* code_name(side_code code) {
-    return code == side_code::program ? "program" : "plain";
+    switch (code) {
+        case side_code::program:
+            return "program";
+        case side_code::plain:
+            return "plain";
+        case side_code::plain_no_flush:
+            return "plain-no-flush";
+        case side_code::stream:
+            return "stream";
+    }
+    return "program";
 }
 
 }  // namespace
@@ -112,11 +124,15 @@ side_cpus parse_cpus(const std::string& text) {
 }
 
 transfer_run run_transfer(side_code code, const std::filesystem::path& source,
-                          const std::filesystem::path& target, side_cpus cpus, bool check_content) {
+                          const std::filesystem::path& target, side_cpus cpus, bool check_content,
+                          unsigned chunks_in_flight) {
     bench_child receiver({"receive", code_name(code), target.string()}, cpus.receiver);
     const unsigned port = parse_port_line(receiver.line());
-    bench_child sender({"send", code_name(code), source.string(), std::to_string(port)},
-                       cpus.sender);
+    std::vector<std::string> send_args{"send", code_name(code), source.string(),
+                                       std::to_string(port)};
+    if (code == side_code::program && chunks_in_flight != 1)
+        send_args.push_back(std::to_string(chunks_in_flight));
+    bench_child sender(send_args, cpus.sender);
     const side_report sent = parse_side_report(sender.line());
     const side_report received = parse_side_report(receiver.line());
     sender.wait();
@@ -136,13 +152,25 @@ transfer_run run_transfer(side_code code, const std::filesystem::path& source,
 std::optional<int> run_side_role(int argc, char** argv) {
     if (argc < 5 || std::string(argv[1]) != role_flag) return std::nullopt;
     const std::string direction = argv[2];
-    const bool program = std::string(argv[3]) == "program";
+    const std::string code = argv[3];
     try {
-        if (direction == "receive")
-            return program ? program_receive(argv[4]) : plain_receive(argv[4]);
+        if (direction == "receive") {
+            const std::string address = argc >= 6 ? argv[5] : "127.0.0.1";
+            if (code == "program") return program_receive(argv[4]);
+            if (code == "plain") return plain_receive(argv[4], true, address);
+            if (code == "plain-no-flush") return plain_receive(argv[4], false, address);
+            if (code == "stream") return stream_receive(argv[4], address);
+        }
         if (direction == "send" && argc >= 6) {
             const auto port = static_cast<unsigned>(std::stoul(argv[5]));
-            return program ? program_send(argv[4], port) : plain_send(argv[4], port);
+            const std::string address = argc >= 7 ? argv[6] : "127.0.0.1";
+            // The program's sender takes its chunks in flight where the others take an address.
+            if (code == "program")
+                return program_send(argv[4], port,
+                                    argc >= 7 ? static_cast<unsigned>(std::stoul(argv[6])) : 1);
+            if (code == "plain" || code == "plain-no-flush")
+                return plain_send(argv[4], port, address);
+            if (code == "stream") return stream_send(argv[4], port, address);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s side: %s\n", direction.c_str(), error.what());

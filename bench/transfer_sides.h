@@ -8,7 +8,9 @@
 // and CFile under send_stream / receive_stream. The plain sides do the same socket and file
 // work (4096-byte chunks, one-byte acks, a write and fdatasync per chunk) with bare system
 // calls and no keystream: the limit that the network and the disk set.
-enum class side_code { program, plain };
+// plain_no_flush is the plain lock-step without the fdatasync per chunk; stream is a plain
+// stream without acks (plain_lockstep.h).
+enum class side_code { program, plain, plain_no_flush, stream };
 
 struct transfer_run {
     double seconds = 0;  // from the first side connected to the last side finished
@@ -27,10 +29,13 @@ side_cpus parse_cpus(const std::string& text);
 // source into target; throws when a side fails or the target differs from the source.
 transfer_run run_transfer(side_code code, const std::filesystem::path& source,
                           const std::filesystem::path& target, side_cpus cpus = {},
-                          bool check_content = true);
+                          bool check_content = true, unsigned chunks_in_flight = 1);
 
-// A side's "--role receive|send program|plain ..." command line runs that side and gives its
-// exit status; any other command line gives nothing.
+// A side's "--role receive CODE TARGET [ADDRESS]" or "--role send CODE SOURCE PORT [ADDRESS]"
+// ("--role send program SOURCE PORT [CHUNKS_IN_FLIGHT]" for the program's sender)
+// command line runs that side and gives its exit status; any other command line gives
+// nothing. CODE is program, plain, plain-no-flush or stream; the plain sides and the stream
+// take an IPv4 address (loopback by default), the program's sides only loopback.
 std::optional<int> run_side_role(int argc, char** argv);
 
 // What a side reports when it has finished: "done <start ns> <end ns> <peak KiB>".

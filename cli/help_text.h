@@ -7,8 +7,9 @@ inline constexpr char cli_version_text[] = "halvik-cli " HALVIK_VERSION "\n";
 inline constexpr char cli_usage_hint[] = "виж: halvik-cli --help\n";
 
 inline constexpr char cli_help_text[] =
-    R"(употреба: halvik-cli receive ФАЙЛ [--from ХОСТ:ПОРТ] [--port N] [--verbose]
-          halvik-cli send ФАЙЛ [--to ХОСТ:ПОРТ] [--port N] [--verbose]
+    R"(употреба: halvik-cli receive ФАЙЛ [--from ХОСТ:ПОРТ] [--port N] [--flush-at-end]
+                                    [--verbose]
+          halvik-cli send ФАЙЛ [--to ХОСТ:ПОРТ] [--port N] [--in-flight N] [--verbose]
           halvik-cli new-start-value [--write]
           halvik-cli --help | --version
 
@@ -38,6 +39,13 @@ halvik, така че всяка от двете страни може да е �
   --to ХОСТ:ПОРТ     (send) номерът на получателя; не се пита
   --port N           гнездото се отваря на порт N вместо на порт, избран от системата,
                      така че номерът е известен предварително (0: избира системата)
+  --in-flight N      (send) до N парчета по 4096 байта на път, преди да са дошли
+                     потвържденията им (1 до 1024; по подразбиране 1: всяко парче чака
+                     потвърждението на предишното); байтовете по връзката са същите,
+                     помага при връзка с голямо време за отиване и връщане
+  --flush-at-end     (receive) файлът не се изчаква да стигне до диска след всяко
+                     парче, а веднъж накрая, преди да застане на мястото си; успехът
+                     пак значи, че файлът е на диска; помага при бавен диск
   -v, --verbose      редът "чакам връзка от изпращача ..." в стандартната грешка, дори
                      когато тя не е терминал, и накрая кратък отчет в стандартния изход
       --write        (new-start-value) записва стойността и във файла с настройките,

@@ -156,7 +156,8 @@ int run(const cli_options& options) {
     const std::string path = full_path(options.file);
     terminal_view view(receiving ? terminal_view::side::receive : terminal_view::side::send,
                        from_utf8(path), drawing_for_stderr(), options.verbose);
-    view.set_options(settings.options);
+    // The settings first, the command line's flags over them.
+    view.set_options(with_command_line(settings.options, options));
     if (!receiving && !source_is_readable(path, view)) return exit_local_file;
 
     AfxSocketInit();

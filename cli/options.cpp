@@ -18,6 +18,16 @@ bool parse_port(std::string_view text, unsigned& port) {
     return true;
 }
 
+bool parse_in_flight(std::string_view text, unsigned& chunks) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < 1 ||
+        value > chunks_in_flight_limit)
+        return false;
+    chunks = value;
+    return true;
+}
+
 }  // namespace
 
 parsed_options parse_options(const std::vector<std::string>& arguments) {
@@ -25,6 +35,7 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
     std::optional<cli_command> command;
     std::optional<std::string> from, to;
     std::optional<std::string> port_text;
+    std::optional<std::string> in_flight_text;
     std::vector<std::string> operands;
     bool help = false, version = false;
 
@@ -47,7 +58,8 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        const bool takes_value = name == "--from" || name == "--to" || name == "--port";
+        const bool takes_value =
+            name == "--from" || name == "--to" || name == "--port" || name == "--in-flight";
         if (takes_value && !value) {
             if (i + 1 == arguments.size()) return fail("опцията " + name + " иска стойност");
             value = arguments[++i];
@@ -68,6 +80,10 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
             to = value;
         } else if (name == "--port") {
             port_text = value;
+        } else if (name == "--in-flight") {
+            in_flight_text = value;
+        } else if (name == "--flush-at-end") {
+            options.flush_at_end = true;
         } else {
             return fail("непозната опция " + argument);
         }
@@ -108,9 +124,26 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
         return fail("--from е за receive; при send номерът на получателя се дава с --to");
     if (port_text && !parse_port(*port_text, options.port))
         return fail("--port иска число от 0 до 65535, не " + *port_text);
+    // Each mode changes one side's loop only.
+    if (*command == cli_command::receive && in_flight_text) return fail("--in-flight е за send");
+    if (*command == cli_command::send && options.flush_at_end)
+        return fail("--flush-at-end е за receive");
+    if (in_flight_text) {
+        unsigned chunks = 0;
+        if (!parse_in_flight(*in_flight_text, chunks))
+            return fail("--in-flight иска число от 1 до " + std::to_string(chunks_in_flight_limit) +
+                        ", не " + *in_flight_text);
+        options.chunks_in_flight = chunks;
+    }
 
     options.command = *command;
     options.file = operands[1];
     options.peer_number = *command == cli_command::receive ? from : to;
     return {options, {}};
+}
+
+transfer_options with_command_line(transfer_options from_settings, const cli_options& options) {
+    if (options.chunks_in_flight) from_settings.chunks_in_flight = *options.chunks_in_flight;
+    if (options.flush_at_end) from_settings.flush_each_chunk = false;
+    return from_settings;
 }

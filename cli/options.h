@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sessions/transfer_options.h"
+
 // What one command line asks for.
 enum class cli_command { receive, send, new_start_value, help, version };
 
@@ -14,6 +16,8 @@ struct cli_options {
     unsigned port = 0;                       // --port; 0: the system chooses
     bool verbose = false;
     bool write = false;  // new-start-value --write: store the value in the settings file
+    std::optional<unsigned> chunks_in_flight;  // --in-flight (send)
+    bool flush_at_end = false;                 // --flush-at-end (receive)
 };
 
 struct parsed_options {
@@ -22,3 +26,6 @@ struct parsed_options {
 };
 
 parsed_options parse_options(const std::vector<std::string>& arguments);
+
+// The speed modes the command line asks for, over those the settings gave.
+transfer_options with_command_line(transfer_options from_settings, const cli_options& options);

@@ -5,18 +5,22 @@
 
 using namespace stream_parts;
 
-send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream_state& keystream,
-                         progress_bar& bar, keystream_source source) {
-    const std::uint64_t mask = size_mask(keystream);
-    const std::uint64_t size = file.GetLength();
-    chunk_keystream content_keystream(keystream, source);
+namespace {
 
+// The header goes out alone and waits for its acknowledgement whatever the window, so that a
+// receiver that never takes the header ends every run the same way.
+bool header_acknowledged(CArchive& load, CArchive& store, chunk_keystream& content_keystream,
+                         std::uint64_t mask, std::uint64_t size) {
     const auto header = to_little_endian(size ^ mask);
     store.Write(header.data(), header.size());
     store.Flush();
     if (size > 0) content_keystream.prepare(chunk_size(size, 0));
-    if (!ack_arrives(load)) return send_outcome::header_not_acknowledged;
+    return ack_arrives(load);
+}
 
+send_outcome send_lock_step(CFile& file, CArchive& load, CArchive& store,
+                            chunk_keystream& content_keystream, progress_bar& bar,
+                            std::uint64_t size) {
     chunk_buffer buffer;
     for (std::uint64_t done = 0; done < size;) {
         const auto n = static_cast<unsigned>(chunk_size(size, done));
@@ -31,4 +35,88 @@ send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream
         done += n;
     }
     return send_outcome::done;
+}
+
+// The acknowledgements still due for chunks already sent: a count, since they arrive in the
+// order of their chunks. Each one moves the bar from the bytes done before its chunk, exactly
+// where the lock-step loop puts it.
+class acks_due {
+  public:
+    acks_due(CArchive& load, progress_bar& bar, std::uint64_t size)
+        : load_(load), bar_(bar), size_(size) {}
+
+    unsigned count() const noexcept { return due_; }
+    void chunk_sent() noexcept { ++due_; }
+
+    // False when the connection ended before the oldest one came.
+    bool take_oldest() {
+        if (!ack_arrives(load_)) return false;
+        --due_;
+        bar_.set_pos(progress_value(acknowledged_, size_));
+        acknowledged_ += chunk_size(size_, acknowledged_);
+        return true;
+    }
+    bool take_all() {
+        while (due_ > 0) {
+            if (!take_oldest()) return false;
+        }
+        return true;
+    }
+
+  private:
+    CArchive& load_;
+    progress_bar& bar_;
+    const std::uint64_t size_;
+    std::uint64_t acknowledged_ = 0;
+    unsigned due_ = 0;
+};
+
+// Up to window chunks travel before their acknowledgements, with the same bytes in the same
+// order as the lock-step loop. Every failure is taken in the order the lock-step loop meets
+// it: the acknowledgements of earlier chunks before a read of the file that fails or comes up
+// short. This cannot deadlock against a receiver that acknowledges as it reads: at most
+// window (1024) acknowledgement bytes are ever unread here, far less than any socket buffer,
+// so the receiver's acknowledgement never waits and it keeps taking chunks.
+send_outcome send_windowed(CFile& file, CArchive& load, CArchive& store,
+                           chunk_keystream& content_keystream, progress_bar& bar,
+                           std::uint64_t size, unsigned window) {
+    acks_due acks(load, bar, size);
+    chunk_buffer buffer;
+    for (std::uint64_t done = 0; done < size;) {
+        if (acks.count() == window && !acks.take_oldest())
+            return send_outcome::chunk_not_acknowledged;
+        const auto n = static_cast<unsigned>(chunk_size(size, done));
+        unsigned got = 0;
+        try {
+            got = file.Read(buffer.data(), n);
+        } catch (const CFileException&) {
+            if (!acks.take_all()) return send_outcome::chunk_not_acknowledged;
+            throw;
+        }
+        if (got != n)
+            return acks.take_all() ? send_outcome::file_read_short
+                                   : send_outcome::chunk_not_acknowledged;
+        content_keystream.apply(buffer.data(), n);
+        store.Write(buffer.data(), n);
+        store.Flush();
+        acks.chunk_sent();
+        done += n;
+        if (done < size) content_keystream.prepare(chunk_size(size, done));
+    }
+    return acks.take_all() ? send_outcome::done : send_outcome::chunk_not_acknowledged;
+}
+
+}  // namespace
+
+send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream_state& keystream,
+                         progress_bar& bar, keystream_source source, unsigned chunks_in_flight) {
+    const std::uint64_t mask = size_mask(keystream);
+    const std::uint64_t size = file.GetLength();
+    chunk_keystream content_keystream(keystream, source);
+
+    if (!header_acknowledged(load, store, content_keystream, mask, size))
+        return send_outcome::header_not_acknowledged;
+    if (chunks_in_flight <= 1)
+        return send_lock_step(file, load, store, content_keystream, bar, size);
+    return send_windowed(file, load, store, content_keystream, bar, size, chunks_in_flight);
 }

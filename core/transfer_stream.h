@@ -35,8 +35,14 @@ enum class keystream_source { fast, reference };
 //
 // The keystream of a chunk does not depend on its data, so each side makes it while it waits
 // for the other: the sender before it reads an ack, the receiver once it has sent one.
+//
+// chunks_in_flight 1 is the lock-step transfer: each chunk waits for the acknowledgement of
+// the one before. A larger value lets the sender run that many chunks ahead of the
+// acknowledgements; the bytes in both directions, the progress positions and the outcome for
+// a given receiver stay those of the lock-step transfer.
 send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream_state& keystream,
-                         progress_bar& bar, keystream_source source = keystream_source::fast);
+                         progress_bar& bar, keystream_source source = keystream_source::fast,
+                         unsigned chunks_in_flight = 1);
 receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
                                keystream_state& keystream, progress_bar& bar,
                                keystream_source source = keystream_source::fast);

@@ -205,9 +205,15 @@ void CFile::Flush() {
         raise_deferred_error();
         return;
     }
-    if (::fdatasync(fd_) == 0) return;
-    if (nothing_to_sync(errno)) return;
-    raise(errno, "flush");
+    // A flush is a blocking call of the run like any socket wait: a cancel asked for before
+    // it is taken, and the window repaints after it when that is due.
+    if (cancel_scope::cancel_requested_on_this_thread())
+        throw CFileException(WSAEINTR, "flush: cancelled", true);
+    const int result = ::fdatasync(fd_);
+    const int error_number = errno;
+    run_pump_hook_if_due();
+    if (result == 0 || nothing_to_sync(error_number)) return;
+    raise(error_number, "flush");
 }
 
 void CFile::start_write_out() {

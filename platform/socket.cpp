@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -196,6 +197,11 @@ void CSocket::Close() {
     }
     timed_reads_ = false;
     cancelled_.store(false, std::memory_order_relaxed);
+}
+
+bool CSocket::SetNoDelay() noexcept {
+    const int on = 1;
+    return ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
 void CSocket::use_timed_reads() noexcept {

@@ -37,6 +37,12 @@ class CSocket {
 
     SOCKET handle() const noexcept { return fd_; }
 
+    // A connected socket sends each write at once instead of holding a small one back until
+    // the peer has acknowledged what went before (TCP_NODELAY). The bytes stay the same; a
+    // stream with many small writes in flight (acknowledgements one byte each) stops waiting
+    // a round trip for each of them. False if the system refuses.
+    bool SetNoDelay() noexcept;
+
     // Blocking byte I/O for CSocketFile. Receive returns 0 on an orderly close; Send sends
     // everything or fails. Both return SOCKET_ERROR on failure.
     long Receive(void* buffer, std::size_t count);

@@ -88,13 +88,17 @@ stream_failure failure_of(const CFileException& error, const progress_watch& bar
 }
 
 run_exit send_over(transfer_view& view, CFile& source, CSocket& connected) {
+    const unsigned chunks_in_flight = view.options().chunks_in_flight;
+    // The last chunk before a full window goes out whole at once, not after the next ack.
+    if (chunks_in_flight > 1) connected.SetNoDelay();
     socket_stream stream(connected);
     keystream_seed(send_keystream);
     progress_watch bar(view.progress());
     std::optional<stream_failure> failure;
     try {
         const send_outcome outcome =
-            send_stream(source, stream.load(), stream.store(), send_keystream, bar);
+            send_stream(source, stream.load(), stream.store(), send_keystream, bar,
+                        keystream_source::fast, chunks_in_flight);
         if (outcome != send_outcome::done) failure = failure_of(outcome);
     } catch (const CFileException& error) {
         failure = failure_of(error, bar);

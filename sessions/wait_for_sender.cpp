@@ -51,7 +51,12 @@ sender_wait wait_for_sender(CSocket* listening, const typed_peer_number& sender,
             wait.error = WSAGetLastError();
             return wait;
         }
-        if (from_sender(*wait.connection, sender, view)) return wait;
+        if (from_sender(*wait.connection, sender, view)) {
+            // A sender with chunks in flight gets each acknowledgement as it leaves; for one
+            // in flight it changes nothing, since no acknowledgement waits for another.
+            wait.connection->SetNoDelay();
+            return wait;
+        }
         wait.connection->Close();
         wait.connection.reset();
     }

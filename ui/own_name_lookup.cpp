@@ -2,8 +2,27 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <atomic>
 #include <mutex>
 #include <thread>
+
+namespace {
+
+std::atomic<int> threads_running{0};
+
+// Counts a lookup thread from its start until its last step, whichever way it ends.
+struct running_thread {
+    running_thread() { threads_running.fetch_add(1); }
+    ~running_thread() { threads_running.fetch_sub(1); }
+    running_thread(const running_thread&) = delete;
+    running_thread& operator=(const running_thread&) = delete;
+};
+
+}  // namespace
+
+int own_name_lookup::running() {
+    return threads_running.load();
+}
 
 struct own_name_lookup::shared {
     std::mutex mutex;
@@ -27,7 +46,8 @@ void own_name_lookup::start(const socket_end& dotted,
         std::lock_guard lock(shared_->mutex);
         ticket = ++shared_->latest;
     }
-    std::thread([state = shared_, dotted, ticket, answer = std::move(answer)] {
+    auto counted = std::make_shared<running_thread>();
+    std::thread([state = shared_, dotted, ticket, answer = std::move(answer), counted] {
         socket_end named;
         const std::u16string text = name_form(dotted, named) ? format_peer_number(named) : u"";
         // Held while posting, so that the owner cannot go away in between; a posted call

@@ -21,6 +21,10 @@ class own_name_lookup {
     // answer gets the name form, or nothing when the name service has none.
     void start(const socket_end& dotted, std::function<void(const std::u16string&)> answer);
 
+    // Lookups of any lookup object whose threads have not ended yet. A lookup holds a
+    // descriptor or two while it runs, which a count of the process's descriptors must wait for.
+    static int running();
+
   private:
     struct shared;
     std::shared_ptr<shared> shared_;

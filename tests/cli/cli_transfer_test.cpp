@@ -47,6 +47,35 @@ INSTANTIATE_TEST_SUITE_P(sizes, cli_to_cli,
                          ::testing::Values(std::size_t{0}, std::size_t{4097},
                                            std::size_t{3 * 1024 * 1024 + 123}));
 
+class cli_in_flight : public ::testing::TestWithParam<const char*> {};
+
+// The window changes nothing the receiver sees: the file arrives whole and both end silently.
+TEST_P(cli_in_flight, carries_the_file_with_chunks_ahead_of_their_acks) {
+    cli_folder folder;
+    const bytes content = pattern_bytes(5 * 1024 * 1024 + 321, 11);
+    write_bytes(folder / "source", content);
+    const std::string host = own_host();
+    const std::string receiver_port = std::to_string(free_port());
+    const std::string sender_port = std::to_string(free_port());
+
+    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
+                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
+                           folder.environment());
+    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача " + host + ":" + sender_port))
+        << receiver.err();
+    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
+                          "--to", host + ":" + receiver_port, "--in-flight", GetParam()},
+                         folder.environment());
+
+    EXPECT_EQ(sender.wait(), 0) << sender.err();
+    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    EXPECT_EQ(read_bytes(folder / "target"), content);
+    EXPECT_EQ(sender.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(windows, cli_in_flight, ::testing::Values("1", "2", "64", "1024"),
+                         [](const auto& info) { return std::string("window") + info.param; });
+
 // A person at each end: each program shows its number and asks for the other's.
 TEST(cli_prompts, each_side_asks_for_the_other_number_on_standard_input) {
     cli_folder folder;

@@ -45,16 +45,30 @@ INSTANTIATE_TEST_SUITE_P(
         usage_case{"new_start_value_with_port",
                    {"new-start-value", "--port", "1"},
                    "new-start-value приема само --write"},
-        usage_case{"write_when_sending", {"send", "f", "--write"}, "--write е за new-start-value"}),
+        usage_case{"write_when_sending", {"send", "f", "--write"}, "--write е за new-start-value"},
+        usage_case{"in_flight_zero", {"send", "f", "--in-flight", "0"}, "--in-flight иска число"},
+        usage_case{"in_flight_too_big",
+                   {"send", "f", "--in-flight=1025"},
+                   "--in-flight иска число от 1 до 1024"},
+        usage_case{
+            "in_flight_not_a_number", {"send", "f", "--in-flight", "8x"}, "--in-flight иска число"},
+        usage_case{"in_flight_when_receiving",
+                   {"receive", "f", "--in-flight", "8"},
+                   "--in-flight е за send"},
+        usage_case{"flush_at_end_when_sending",
+                   {"send", "f", "--flush-at-end"},
+                   "--flush-at-end е за receive"},
+        usage_case{
+            "flush_at_end_with_value", {"receive", "f", "--flush-at-end=1"}, "не приема стойност"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(cli_help, tells_usage_options_and_every_exit_status) {
     child_process cli({cli_binary(), "--help"});
     EXPECT_EQ(cli.wait(), 0);
     for (const char* part : {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to",
-                             "--port", "--verbose", "--version", "твоят номер:", "start_value",
-                             "halvik-cli new-start-value [--write]", "chmod 600", "\n  0 ",
-                             "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+                             "--port", "--in-flight", "--flush-at-end", "--verbose", "--version",
+                             "твоят номер:", "start_value", "halvik-cli new-start-value [--write]",
+                             "chmod 600", "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
         EXPECT_NE(cli.out().find(part), std::string::npos) << part;
     EXPECT_EQ(cli.err(), "");
 }

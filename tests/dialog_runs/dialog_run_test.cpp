@@ -21,10 +21,20 @@
 #include "sessions/send_session.h"
 #include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/session_fixture.h"
+#include "ui/own_name_lookup.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
 namespace {
+
+// A dialog looks up its own number's name form on a thread that holds a descriptor or two
+// while it runs: counts are taken once none is under way.
+std::size_t settled_descriptors() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (own_name_lookup::running() > 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return open_descriptors();
+}
 
 // Runs the dialog modally; script works it from inside its modal loop.
 void run_modal(CDialog& dialog, std::function<void()> script) {
@@ -135,13 +145,13 @@ TEST_F(dialog_runs, cancel_while_the_receive_dialog_waits_closes_it_quietly) {
     run_modal(dialog, [&] {
         choose_file(dialog, q(target()));
         type_peer_number(dialog, idc_sender_label, idc_sender_number, "pc7:512");
-        descriptors = open_descriptors();
+        descriptors = settled_descriptors();
         once_waiting(dialog, [&] { click_control(dialog, IDCANCEL); });
         click_control(dialog, IDOK);
     });
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(open_descriptors(), descriptors - 1);  // the dialog's socket is gone with it
+    EXPECT_EQ(settled_descriptors(), descriptors - 1);  // the dialog's socket is gone with it
     expect_target_untouched();
 }
 
@@ -155,7 +165,7 @@ TEST_F(dialog_runs, cancel_during_a_reception_closes_the_dialog_quietly) {
         choose_file(dialog, q(target()));
         type_peer_number(dialog, idc_sender_label, idc_sender_number, q(sender.number()));
         const unsigned port = own_number(dialog).section(':', -1).toUInt();
-        descriptors = open_descriptors();
+        descriptors = settled_descriptors();
         once_waiting(dialog, [&, port] {
             script = std::thread([&, port] {
                 ASSERT_TRUE(sender.connect(port));
@@ -172,7 +182,7 @@ TEST_F(dialog_runs, cancel_during_a_reception_closes_the_dialog_quietly) {
     script.join();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(open_descriptors(), descriptors - 1);  // the dialog's socket is gone with it
+    EXPECT_EQ(settled_descriptors(), descriptors - 1);  // the dialog's socket is gone with it
     expect_target_untouched();
 }
 
@@ -230,7 +240,7 @@ TEST_F(dialog_runs, cancel_during_a_sending_closes_the_dialog_quietly) {
         choose_file(dialog, q(folder.file("source")));
         type_peer_number(dialog, idc_recipient_label, idc_recipient_number,
                          q(dotted_loopback_number(receiver.port())));
-        descriptors = open_descriptors();
+        descriptors = settled_descriptors();
         script = std::thread([&] {
             ASSERT_TRUE(receiver.accept());
             receiver.receive(8);
@@ -247,7 +257,7 @@ TEST_F(dialog_runs, cancel_during_a_sending_closes_the_dialog_quietly) {
     script.join();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(open_descriptors(), descriptors - 1);
+    EXPECT_EQ(settled_descriptors(), descriptors - 1);
 }
 
 // Cancel while the file keeps flowing, into the fixture's folder on the machine's disk, where

@@ -1,6 +1,8 @@
 #include "platform/socket.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -280,6 +282,28 @@ TEST(socket, receive_gives_zero_after_an_orderly_close) {
     pair.client.Close();
     char byte;
     EXPECT_EQ(pair.server.Receive(&byte, 1), 0);
+}
+
+// Small writes leave at once on a socket told so, and only on that one.
+TEST(socket, no_delay_is_set_on_the_socket_it_is_asked_of) {
+    loopback_pair pair;
+    const auto no_delay = [](const CSocket& socket) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(::getsockopt(socket.handle(), IPPROTO_TCP, TCP_NODELAY, &value, &length), 0);
+        return value != 0;
+    };
+    EXPECT_FALSE(no_delay(pair.server));
+    EXPECT_TRUE(pair.server.SetNoDelay());
+    EXPECT_TRUE(no_delay(pair.server));
+    EXPECT_FALSE(no_delay(pair.client));
+    // The stream is the same stream.
+    const char sent[] = "ab";
+    ASSERT_EQ(pair.server.Send(sent, 2), 2);
+    char got[2] = {};
+    ASSERT_EQ(pair.client.Receive(got, 1), 1);
+    ASSERT_EQ(pair.client.Receive(got + 1, 1), 1);
+    EXPECT_EQ(std::string(got, 2), "ab");
 }
 
 TEST(socket, create_again_ends_a_cancel) {

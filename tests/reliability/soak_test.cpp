@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,10 +19,19 @@
 #include "reliability_support.h"
 #include "sessions/send_session.h"
 #include "ui/message_box.h"
+#include "ui/own_name_lookup.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
 namespace {
+
+// The own number's name form is looked up on threads of their own, which hold descriptors
+// while they run; the counts before and after are taken with none of them under way.
+void wait_for_own_name_lookups() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (own_name_lookup::running() > 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 // AddressSanitizer keeps freed memory in quarantine, so resident memory grows there by
 // design; LeakSanitizer checks the same property exactly in that build.
@@ -89,6 +99,7 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
     run_modal(dialog, [&] {
         for (int i = 0; i < transfers; ++i) {
             if (i == warm_up) {
+                wait_for_own_name_lookups();
                 descriptors = open_descriptors();
                 resident = resident_kib();
             }
@@ -119,6 +130,7 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
             ASSERT_TRUE(other.messages.empty()) << "transfer " << i;
             ASSERT_EQ(read_all(target), content) << "transfer " << i;
         }
+        wait_for_own_name_lookups();
         descriptors_after = open_descriptors();
         resident_after = resident_kib();
         dialog.OnCancel();

@@ -245,7 +245,10 @@ TEST_F(receiving, cancel_during_a_transfer_shows_nothing_and_leaks_nothing) {
     finish();
 
     EXPECT_TRUE(view.messages.empty());
-    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
+    // The cancel is taken at the first chunk's flush or at the next read, whichever comes
+    // after it: the bar either never moved or moved and went back to 0.
+    EXPECT_TRUE(view.positions.empty() || view.positions == (std::vector<int>{0, 0}))
+        << testing::PrintToString(view.positions);
     EXPECT_EQ(view.renewals, 1);
     EXPECT_EQ(open_descriptors(), descriptors);
     expect_target_untouched();

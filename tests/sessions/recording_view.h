@@ -24,6 +24,7 @@ class recording_view final : public transfer_view {
     std::u16string& peer_number() override { return peer_number_; }
     std::u16string& peer_number_label() override { return peer_label_; }
     CSocket* socket() override { return socket_.get(); }
+    transfer_options options() const override { return chosen_options; }
 
     // The socket's own number as the other side types it: the name service's host text for
     // loopback, and the port.
@@ -39,6 +40,7 @@ class recording_view final : public transfer_view {
     std::vector<std::string> messages;  // UTF-8
     std::vector<int> positions;
     int renewals = 0;
+    transfer_options chosen_options;  // what options() gives the run
 
   private:
     class recording_bar final : public progress_bar {

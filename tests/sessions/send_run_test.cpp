@@ -176,6 +176,54 @@ TEST_F(sending, a_file_that_ends_before_its_length_cannot_be_read) {
     EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
 }
 
+// The same two receivers against a sender with chunks in flight: the same message, the same
+// positions and the same order at the end as in lock-step (window 1).
+class send_with_window : public sending, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(send_with_window, a_receiver_that_closes_during_a_chunk_ack_ends_as_in_lock_step) {
+    script_receiver([](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        peer.send({1});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.send({0x55});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.close();
+    });
+    recording_view view = view_to_receiver();
+    view.chosen_options.chunks_in_flight = GetParam();
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка в комуникацията"});
+    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
+    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+}
+
+TEST_P(send_with_window, a_file_that_ends_before_its_length_ends_as_in_lock_step) {
+    const auto source = folder.path() / "source";
+    script_receiver([source](raw_peer& peer) {
+        EXPECT_EQ(peer.receive(8).size(), 8u);
+        std::filesystem::resize_file(source, 5000);
+        peer.send({1});
+        EXPECT_EQ(peer.receive(4096).size(), 4096u);
+        peer.send({1});
+        EXPECT_TRUE(peer.closed_by_other_side());
+    });
+    recording_view view = view_to_receiver();
+    view.chosen_options.chunks_in_flight = GetParam();
+
+    run_send(view);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при четенето на данни от файла"});
+    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
+    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(windows, send_with_window, testing::Values(1u, 2u, 64u),
+                         [](const auto& info) { return "window" + std::to_string(info.param); });
+
 // Sources without a length to announce, each made at the path given.
 enum class odd_source { folder, fifo, character_device, unix_socket };
 

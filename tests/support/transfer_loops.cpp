@@ -26,7 +26,7 @@ auto over_socket(CSocket& socket, Loop loop) {
 }  // namespace
 
 loop_result<send_outcome> run_send_loop(CSocket& socket, const std::filesystem::path& source,
-                                        keystream_source generator) {
+                                        keystream_source generator, unsigned chunks_in_flight) {
     CFile file;
     if (!file.Open(source.string(), CFile::modeRead)) {
         socket.Close();
@@ -34,8 +34,13 @@ loop_result<send_outcome> run_send_loop(CSocket& socket, const std::filesystem::
     }
     return over_socket(socket, [&](CArchive& load, CArchive& store, keystream_state& keystream,
                                    progress_bar& bar) {
-        return send_stream(file, load, store, keystream, bar, generator);
+        return send_stream(file, load, store, keystream, bar, generator, chunks_in_flight);
     });
+}
+
+loop_result<send_outcome> run_send_loop(CSocket& socket, const std::filesystem::path& source,
+                                        unsigned chunks_in_flight) {
+    return run_send_loop(socket, source, keystream_source::fast, chunks_in_flight);
 }
 
 loop_result<receive_outcome> run_receive_loop(CSocket& socket, const std::filesystem::path& target,

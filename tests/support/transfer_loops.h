@@ -25,7 +25,11 @@ struct loop_result {
 // the loop ends, so that the other end sees the connection end. A file that cannot be opened
 // throws as the platform does.
 loop_result<send_outcome> run_send_loop(CSocket& socket, const std::filesystem::path& source,
-                                        keystream_source generator = keystream_source::fast);
+                                        keystream_source generator = keystream_source::fast,
+                                        unsigned chunks_in_flight = 1);
+// The same with the fast generator and chunks_in_flight chunks sent ahead of their acks.
+loop_result<send_outcome> run_send_loop(CSocket& socket, const std::filesystem::path& source,
+                                        unsigned chunks_in_flight);
 loop_result<receive_outcome> run_receive_loop(CSocket& socket, const std::filesystem::path& target,
                                               keystream_source generator = keystream_source::fast);
 

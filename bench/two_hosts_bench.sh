@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# Throughput between two hosts with a real round trip: halvik-cli with 1, 64 and 1024 chunks
+# in flight against a plain TCP stream over the same link, at several added delays.
+#
+# The hosts are network namespaces on a bridge, with a vde hub and a wire filter on each
+# host's link to make the delay (this kernel has no netem); everything the benchmark makes
+# is removed when it ends, also on failure or Ctrl-C. Needs root and the packages vde-switch,
+# vde-wirefilter, iputils-ping and netcat-openbsd.
+#
+# usage: bench/two_hosts_bench.sh [BUILD_DIR]
+#   DELAYS="0 1 5"    wire filter delay per host and direction, ms (1: ~5 ms, 5: ~20 ms RTT)
+#   WINDOWS="1 64 1024"
+#   ROUNDS=3          every contender once per round, side by side
+#   SECONDS_EACH=3    the size of each file is chosen to take about this long
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+cli=$build/cli/halvik-cli
+sides=$build/bench/halvik_cli_bench
+delays=${DELAYS:-0 1 5}
+windows=${WINDOWS:-1 64 1024}
+rounds=${ROUNDS:-3}
+seconds_each=${SECONDS_EACH:-3}
+for program in "$cli" "$sides"; do
+  [ -x "$program" ] || { echo "no $program: build first" >&2; exit 2; }
+done
+for tool in vde_switch wirefilter ping nc ip; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
+done
+[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
+
+tag=hv$$
+alpha=${tag}a
+beta=${tag}b
+net=${tag}n
+work=$(mktemp -d /dev/shm/halvik-two-hosts.XXXXXX)
+mkdir -p "$work/config"
+
+cleanup() {
+  set +e
+  for pid in $(jobs -p); do kill "$pid" 2>/dev/null; done
+  for pidfile in "$work"/*.pid; do
+    [ -f "$pidfile" ] || continue
+    pid=$(cat "$pidfile")
+    for child in $(pgrep -P "$pid"); do kill "$child" 2>/dev/null; done
+    kill "$pid" 2>/dev/null
+  done
+  for ns in "$alpha" "$beta" "$net"; do
+    ip netns del "$ns" 2>/dev/null
+    rm -rf "/etc/netns/$ns"
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+host_ns() { if [ "$1" = a ]; then echo "$alpha"; else echo "$beta"; fi; }
+host_ip() { if [ "$1" = a ]; then echo 10.77.0.1; else echo 10.77.0.2; fi; }
+
+for ns in "$alpha" "$beta" "$net"; do
+  ip netns add "$ns"
+  ip -n "$ns" link set lo up
+  mkdir -p "/etc/netns/$ns"
+  printf '127.0.0.1 localhost\n10.77.0.1 alpha\n10.77.0.2 beta\n' >"/etc/netns/$ns/hosts"
+  printf 'hosts: files\n' >"/etc/netns/$ns/nsswitch.conf"
+  printf 'nameserver 127.0.0.1\n' >"/etc/netns/$ns/resolv.conf"
+done
+ip -n "$net" link add br0 type bridge
+ip -n "$net" link set br0 up
+
+# host eth0 = veth = br-H (with tap tA-H) -> vde hub -> wire filter -> tap tB-H = br0
+for h in a b; do
+  ns=$(host_ns $h)
+  ip -n "$net" link add "p-$h" type veth peer name eth0 netns "$ns"
+  ip -n "$ns" addr add "$(host_ip $h)/24" dev eth0
+  ip -n "$ns" link set eth0 up
+  ip -n "$net" link add "br-$h" type bridge
+  ip -n "$net" tuntap add "tA-$h" mode tap
+  ip -n "$net" tuntap add "tB-$h" mode tap
+  ip -n "$net" link set "p-$h" master "br-$h"
+  ip -n "$net" link set "tA-$h" master "br-$h"
+  ip -n "$net" link set "tB-$h" master br0
+  for link in "p-$h" "br-$h" "tA-$h" "tB-$h"; do ip -n "$net" link set "$link" up; done
+  ip netns exec "$net" vde_switch --daemon --hub --tap "tA-$h" --sock "$work/sw-$h" \
+    --pidfile "$work/sw-$h.pid" </dev/null >"$work/sw-$h.log" 2>&1
+  ip netns exec "$net" setsid -f sh -c "echo \$\$ >'$work/wf-$h.pid'; sleep infinity |
+    wirefilter -v '$work/sw-$h:tap://tB-$h' -d 0 -M '$work/mgmt-$h'" </dev/null \
+    >"$work/wf-$h.log" 2>&1
+done
+for h in a b; do
+  for _ in $(seq 100); do [ -S "$work/mgmt-$h" ] && break; sleep 0.1; done
+  [ -S "$work/mgmt-$h" ] || { echo "wire filter $h did not start" >&2; exit 1; }
+done
+mac_a=$(ip -n "$alpha" -o link show eth0 | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
+mac_b=$(ip -n "$beta" -o link show eth0 | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
+ip -n "$alpha" neigh replace 10.77.0.2 lladdr "$mac_b" dev eth0 nud permanent
+ip -n "$beta" neigh replace 10.77.0.1 lladdr "$mac_a" dev eth0 nud permanent
+
+set_delay() {
+  for h in a b; do printf 'delay %s\n' "$1" | nc -N -U "$work/mgmt-$h" >/dev/null; done
+}
+
+# Average RTT in ms of a ping that ran while something else did.
+start_ping() {
+  ip netns exec "$alpha" ping -n -i 0.05 10.77.0.2 >"$work/ping.txt" 2>&1 &
+  ping_pid=$!
+}
+stop_ping() {
+  kill -INT "$ping_pid" 2>/dev/null || true
+  wait "$ping_pid" 2>/dev/null || true
+  local rtt
+  rtt=$(sed -n 's/.*= [0-9.]*\/\([0-9.]*\)\/.*/\1/p' "$work/ping.txt")
+  echo "${rtt:-$rtt0}"  # no reply came back in time: the idle figure
+}
+idle_rtt() {
+  ip netns exec "$alpha" ping -n -q -c 20 -i 0.05 10.77.0.2 |
+    sed -n 's/.*= [0-9.]*\/\([0-9.]*\)\/.*/\1/p'
+}
+
+source_of() { # size in bytes -> a file of that size
+  local file="$work/source-$1"
+  [ -f "$file" ] || head -c "$1" /dev/urandom >"$file"
+  echo "$file"
+}
+
+now_ns() { date +%s%N; }
+# A new pair of ports for each run, so that no run meets the last one's TIME_WAIT; kept in a
+# file, since each run happens in a subshell.
+echo 42000 >"$work/port"
+next_port() {
+  local port
+  port=$(($(cat "$work/port") + 1))
+  echo "$port" >"$work/port"
+  echo "$port"
+}
+wait_listening() { # namespace port
+  for _ in $(seq 1000); do
+    [ -n "$(ip netns exec "$1" ss -Hltn "sport = :$2")" ] && return 0
+    sleep 0.01
+  done
+  echo "nothing listens on port $2" >&2
+  exit 1
+}
+
+# One transfer; prints "seconds rtt_ms".
+run_stream() { # size
+  local source target fifo got rest t0 t1 rtt
+  source=$(source_of "$1"); target=$work/target; fifo=$work/out.fifo
+  rm -f "$fifo"; mkfifo "$fifo"
+  ip netns exec "$beta" "$sides" --role receive stream "$target" 10.77.0.2 >"$fifo" &
+  local receiver=$!
+  exec 3<"$fifo"
+  read -r got rest <&3
+  [ "$got" = port ] || { echo "stream receiver said: $got $rest" >&2; exit 1; }
+  start_ping
+  t0=$(now_ns)
+  ip netns exec "$alpha" "$sides" --role send stream "$source" "$rest" 10.77.0.2 >/dev/null
+  cat <&3 >/dev/null
+  wait "$receiver"
+  t1=$(now_ns)
+  exec 3<&-
+  rtt=$(stop_ping)
+  cmp -s "$source" "$target" || { echo "stream: target differs" >&2; exit 1; }
+  rm -f "$target"
+  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $rtt"
+}
+
+run_cli() { # size window
+  local source target fifo rport sport line t0 t1 rtt
+  source=$(source_of "$1"); target=$work/target; fifo=$work/err.fifo
+  rport=$(next_port); sport=$(next_port)
+  rm -f "$fifo"; mkfifo "$fifo"
+  XDG_CONFIG_HOME=$work/config ip netns exec "$beta" "$cli" receive "$target" --port "$rport" \
+    --from "alpha:$sport" --verbose >/dev/null 2>"$fifo" &
+  local receiver=$!
+  exec 3<"$fifo"
+  while read -r line <&3; do
+    case $line in *"чакам връзка"*) break ;; esac
+  done
+  cat <&3 >/dev/null &
+  local drain=$!
+  wait_listening "$beta" "$rport"
+  start_ping
+  t0=$(now_ns)
+  XDG_CONFIG_HOME=$work/config ip netns exec "$alpha" "$cli" send "$source" --port "$sport" \
+    --to "beta:$rport" --in-flight "$2" >/dev/null
+  wait "$receiver"
+  t1=$(now_ns)
+  wait "$drain" || true
+  exec 3<&-
+  rtt=$(stop_ping)
+  cmp -s "$source" "$target" || { echo "halvik-cli: target differs" >&2; exit 1; }
+  rm -f "$target"
+  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $rtt"
+}
+
+stats() { # numbers on stdin -> "median low high"
+  sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f %.3f %.3f", m, v[1], v[NR] }'
+}
+
+mib=1048576
+echo "CPU: $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(nproc) logical CPUs"
+echo "two namespaces over a bridge, vde hub and wire filter on each link; $rounds rounds"
+echo "speed: MB/s, median [lowest-highest] of the rounds; RTT: ping during that transfer, ms"
+echo "limit = min(plain stream, N*4096/RTT) of the same round; ratios are per round"
+for delay in $delays; do
+  set_delay "$delay"
+  rtt0=$(idle_rtt)
+  # Sizes from the idle round trip, so that each transfer takes about seconds_each.
+  stream_size=$((128 * mib))
+  declare -A size
+  for n in $windows; do
+    size[$n]=$(awk -v n="$n" -v r="$rtt0" -v s="$seconds_each" -v mib=$mib 'BEGIN {
+      rate = n * 4096 / (r / 1000); if (rate > 80e6) rate = 80e6
+      b = int(rate * s / mib) * mib; if (b < mib) b = mib; if (b > 256 * mib) b = 256 * mib
+      print b }')
+  done
+  : >"$work/results"
+  for round in $(seq "$rounds"); do
+    read -r s r <<<"$(run_stream $stream_size)"
+    echo "$round plain $stream_size $s $r" >>"$work/results"
+    for n in $windows; do
+      read -r s r <<<"$(run_cli "${size[$n]}" "$n")"
+      echo "$round $n ${size[$n]} $s $r" >>"$work/results"
+    done
+  done
+  echo
+  echo "wire filter delay $delay ms per host: idle RTT $rtt0 ms"
+  printf '%-12s %9s %26s %14s %9s %24s %24s\n' contender size "MB/s" "RTT" "N*4096/RTT" \
+    "vs plain" "vs limit"
+  for who in plain $windows; do
+    rates=$(awk -v w="$who" '$2 == w { printf "%.6f\n", $3 / $4 / 1e6 }' "$work/results")
+    rtts=$(awk -v w="$who" '$2 == w { print $5 }' "$work/results")
+    vs_plain=$(awk -v w="$who" 'FNR == NR { if ($2 == "plain") p[$1] = $3 / $4; next }
+      $2 == w { print ($3 / $4) / p[$1] }' "$work/results" "$work/results")
+    vs_limit=$(awk -v w="$who" 'FNR == NR { if ($2 == "plain") p[$1] = $3 / $4; next }
+      $2 == w { l = p[$1]; if (w != "plain") { b = w * 4096 / ($5 / 1000); if (b < l) l = b }
+        print ($3 / $4) / l }' "$work/results" "$work/results")
+    read -r rm rl rh <<<"$(stats <<<"$rates")"
+    read -r tm _ _ <<<"$(stats <<<"$rtts")"
+    read -r pm pl ph <<<"$(stats <<<"$vs_plain")"
+    read -r lm ll lh <<<"$(stats <<<"$vs_limit")"
+    bytes=$(awk -v w="$who" '$2 == w { print $3; exit }' "$work/results")
+    if [ "$who" = plain ]; then
+      bound=-
+      name="plain"
+    else
+      bound=$(awk -v n="$who" -v r="$tm" 'BEGIN { printf "%.1f", n * 4096 / (r / 1000) / 1e6 }')
+      name="N=$who"
+    fi
+    printf '%-12s %6d MiB %8.1f [%7.1f-%7.1f] %11.2f ms %9s %7.2f [%5.2f-%5.2f] %7.2f [%5.2f-%5.2f]\n' \
+      "$name" $((bytes / mib)) "$rm" "$rl" "$rh" "$tm" "$bound" "$pm" "$pl" "$ph" "$lm" "$ll" "$lh"
+  done
+done
