@@ -145,7 +145,7 @@ int new_start_value(const cli_options& options) {
 int run(const cli_options& options) {
     const loaded_start_value loaded = load_start_value_setting();
     if (loaded.result == loaded_start_value::state::invalid) {
-        std::fprintf(stderr, "%s\n", start_value_invalid_message);
+        std::fprintf(stderr, "%s\n", to_utf8(messages::start_value_invalid).c_str());
         return exit_bad_usage;
     }
     warn_if_exposed(loaded);

@@ -9,6 +9,7 @@
 #include "cli/own_name_line.h"
 #include "cli/progress_meter.h"
 #include "sessions/transfer_view.h"
+#include "texts/texts.h"
 
 class CSocket;
 
@@ -72,7 +73,7 @@ class terminal_view : public transfer_view {
     side side_;
     std::u16string file_name_;
     std::u16string peer_number_;
-    std::u16string peer_number_label_ = u"въведи";
+    std::u16string peer_number_label_{messages::no_number_typed};
     std::u16string own_number_;
     socket_end own_end_;
     own_name_line own_name_;

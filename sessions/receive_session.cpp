@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::u16string_view placeholder = u"запази";
+constexpr std::u16string_view placeholder = messages::no_target_chosen;
 constexpr peer_controls peer = receive_peer_controls;
 
 void delete_incoming(transfer_view& view, incoming_file& target) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::u16string_view placeholder = u"отвори";
+constexpr std::u16string_view placeholder = messages::no_source_chosen;
 constexpr peer_controls peer = send_peer_controls;
 
 // 0 when connected, else the Windows Sockets code of the failure.

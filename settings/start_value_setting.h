@@ -3,9 +3,8 @@
 #include <string>
 
 // The keystream's start value may be set as keystream/start_value (64 hexadecimal digits) in
-// the settings; both ends of a transfer must use the same value.
-inline constexpr char start_value_invalid_message[] =
-    "началната стойност на ключовия поток в настройките е невалидна";
+// the settings; both ends of a transfer must use the same value. An invalid one is reported
+// with messages::start_value_invalid.
 
 struct loaded_start_value {
     enum class state { absent, in_force, invalid };

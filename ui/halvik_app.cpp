@@ -6,8 +6,10 @@
 #include "ids/resource_ids.h"
 #include "platform/socket_init.h"
 #include "res/strings.h"
+#include "texts/texts.h"
 #include "ui/halvik_dlg.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 #include "ui/start_value_setting.h"
 #include "ui/termination_watch.h"
 
@@ -22,8 +24,7 @@ bool CHalvikApp::InitInstance() {
     CWinApp::InitInstance();
 
     if (!AfxSocketInit()) {
-        const std::u16string_view text = load_string(ids_sockets_failed);
-        AfxMessageBox(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        AfxMessageBox(qt_text(load_string(ids_sockets_failed)));
         start_failed_ = true;
         return false;
     }
@@ -32,9 +33,8 @@ bool CHalvikApp::InitInstance() {
 
     // A transfer must never run with a start value the user did not mean.
     if (apply_start_value_setting() == start_value_setting::invalid) {
-        show_message_box(nullptr, QStringLiteral("грешка"),
-                         QStringLiteral("началната стойност на ключовия поток в настройките е "
-                                        "невалидна"));
+        show_message_box(nullptr, qt_text(messages::error_caption),
+                         qt_text(messages::start_value_invalid));
         start_failed_ = true;
         return false;
     }

@@ -6,8 +6,10 @@
 #include "ids/resource_ids.h"
 #include "res/icon.h"
 #include "res/strings.h"
+#include "texts/texts.h"
 #include "ui/about_dlg.h"
 #include "ui/icon_position.h"
+#include "ui/qt_text.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 #include "ui/window_menu.h"
@@ -39,17 +41,15 @@ bool CHalvikDlg::OnInitDialog() {
         const std::u16string_view about = load_string(ids_about_item);
         if (!about.empty()) {
             menu->AppendMenu(MF_SEPARATOR);
-            menu->AppendMenu(
-                MF_STRING, idm_about,
-                QString::fromUtf16(about.data(), static_cast<qsizetype>(about.size())));
+            menu->AppendMenu(MF_STRING, idm_about, qt_text(about));
         }
     }
 
     // One icon with all its sizes serves as both the big and the small window icon.
     setWindowIcon(icon);
 
-    SetWindowText(GetDlgItem(idc_send), QStringLiteral("изпрати файл"));
-    SetWindowText(GetDlgItem(idc_receive), QStringLiteral("приеми файл"));
+    SetWindowText(GetDlgItem(idc_send), qt_text(messages::send_a_file));
+    SetWindowText(GetDlgItem(idc_receive), qt_text(messages::receive_a_file));
     return true;
 }
 

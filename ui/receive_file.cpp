@@ -2,11 +2,16 @@
 
 #include "ids/resource_ids.h"
 #include "sessions/receive_session.h"
+#include "texts/texts.h"
 
 receive_file::receive_file()
     : transfer_dialog(
           {idd_receive_file, idc_sender_number, idc_sender_label, file_dialog_kind::save},
-          {u"запази", {}, u"въведи", {}, {}}) {
+          {std::u16string(messages::no_target_chosen),
+           {},
+           std::u16string(messages::no_number_typed),
+           {},
+           {}}) {
     setObjectName(QStringLiteral("receive_file"));
     message_map();
 }

@@ -2,11 +2,16 @@
 
 #include "ids/resource_ids.h"
 #include "sessions/send_session.h"
+#include "texts/texts.h"
 
 send_file::send_file()
     : transfer_dialog(
           {idd_send_file, idc_recipient_number, idc_recipient_label, file_dialog_kind::open},
-          {u"отвори", {}, u"въведи", {}, u"undefined"}) {
+          {std::u16string(messages::no_source_chosen),
+           {},
+           std::u16string(messages::no_number_typed),
+           {},
+           u"undefined"}) {
     setObjectName(QStringLiteral("send_file"));
     message_map();
 }

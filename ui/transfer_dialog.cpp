@@ -15,11 +15,12 @@
 #include "settings/transfer_settings.h"
 #include "ui/controls.h"
 #include "ui/own_name_lookup.h"
+#include "ui/qt_text.h"
 #include "ui/run_input_filter.h"
 
 namespace {
 
-const QString error_caption = QStringLiteral("грешка");
+const QString error_caption = qt_text(messages::error_caption);
 
 }  // namespace
 
@@ -68,8 +69,8 @@ bool transfer_dialog::OnInitDialog() {
 
 // Socket-creation failures after a run are the one place that speaks English.
 void transfer_dialog::renew_socket() {
-    if (make_socket(u"failed to allocate a socket", create_renewal_messages,
-                    QStringLiteral("error")))
+    if (make_socket(messages::socket_not_allocated_on_renewal, create_renewal_messages,
+                    qt_text(messages::renewal_error_caption)))
         show_own_number();
 }
 
@@ -80,9 +81,7 @@ bool transfer_dialog::make_socket(std::u16string_view not_allocated,
     own_socket made = make_own_socket(0);
     socket_ = std::move(made.socket);
     if (!socket_) {
-        MessageBox(
-            QString::fromUtf16(not_allocated.data(), static_cast<qsizetype>(not_allocated.size())),
-            caption);
+        MessageBox(qt_text(not_allocated), caption);
         return false;
     }
     if (made.error != 0) {
@@ -108,8 +107,7 @@ void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
     const auto set_tip = [this](const std::u16string& named) {
         QString tip;
         if (!named.empty() && named != texts_.own_number)
-            tip = QStringLiteral("по име: ") +
-                  QString::fromUtf16(named.data(), static_cast<qsizetype>(named.size()));
+            tip = qt_text(messages::own_name_prefix) + qt_text(named);
         for (int id : {idc_own_label, idc_own_number})
             if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
     };
@@ -119,8 +117,7 @@ void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
 
 void transfer_dialog::show_socket_error(std::span<const coded_message> texts, int code,
                                         const QString& caption) {
-    if (const auto text = message_for(texts, code))
-        MessageBox(QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size())), caption);
+    if (const auto text = message_for(texts, code)) MessageBox(qt_text(*text), caption);
 }
 
 void transfer_dialog::OnCancel() {
