@@ -115,6 +115,13 @@ CFile::~CFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void CFile::adopt(int fd) {
+    fd_ = fd;
+    open_error_ = 0;
+    deferred_error_ = 0;
+    written_ = written_out_to_ = 0;
+}
+
 bool CFile::Open(const std::string& path, unsigned flags, unsigned create_mode) {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -137,10 +144,7 @@ bool CFile::Open(const std::string& path, unsigned flags, unsigned create_mode) 
         ::close(fd);
         return false;
     }
-    fd_ = fd;
-    open_error_ = 0;
-    deferred_error_ = 0;
-    written_ = written_out_to_ = 0;
+    adopt(fd);
     return true;
 }
 
@@ -157,10 +161,7 @@ bool CFile::OpenUnnamed(const std::string& folder, unsigned create_mode) {
         open_error_ = errno;
         return false;
     }
-    fd_ = fd;
-    open_error_ = 0;
-    deferred_error_ = 0;
-    written_ = written_out_to_ = 0;
+    adopt(fd);
     return true;
 }
 

@@ -92,6 +92,8 @@ class CFile {
     static void Rename(const std::string& from, const std::string& to);
 
   private:
+    // The newly opened fd becomes the file's, with nothing written or pending yet.
+    void adopt(int fd);
     void raise_deferred_error();
     void start_write_out();
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <system_error>
 
+#include "core/text.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -21,22 +22,13 @@ bool failed_with(const CFile& file, std::errc error) {
 
 std::string random_suffix() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
     std::uint64_t value = generator();
     std::string suffix(suffix_length, '0');
     for (char& digit : suffix) {
-        digit = digits[value & 15];
+        digit = lower_hex_digit(static_cast<unsigned>(value));
         value >>= 4;
     }
     return suffix;
-}
-
-// Cuts a UTF-8 text to at most limit bytes without splitting a character.
-std::string cut_utf8(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 std::string folder_of(const std::string& path) {
