@@ -17,9 +17,5 @@ class send_file : public transfer_dialog {
     std::u16string& own_label = texts_.own_label;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
     void run_transfer() override;
-
-  private:
-    void message_map();
 };

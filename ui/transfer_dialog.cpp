@@ -45,6 +45,29 @@ transfer_dialog::transfer_dialog(const layout& layout, texts initial)
       name_lookup_(std::make_unique<own_name_lookup>(*this)) {
     // A long path shows its file name; file_name keeps the whole path.
     qobject_cast<static_control*>(GetDlgItem(idc_file_label))->set_elide_path(true);
+    message_map();
+}
+
+void transfer_dialog::DoDataExchange(CDataExchange& dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Text(dx, idc_file_label, texts_.file_name);
+    DDX_Text(dx, layout_.peer_edit, texts_.peer_number);
+    DDX_Text(dx, layout_.peer_label, texts_.peer_label);
+    DDX_Text(dx, idc_own_number, texts_.own_number);
+    DDX_Text(dx, idc_own_label, texts_.own_label);
+}
+
+void transfer_dialog::message_map() {
+    const message_entry<transfer_dialog> map[] = {
+        {IDOK, BN_CLICKED, &transfer_dialog::on_ok},
+        {idc_file_label, STN_CLICKED, &transfer_dialog::pick_file},
+        {layout_.peer_label, STN_CLICKED, &transfer_dialog::open_number_edit},
+        {layout_.peer_edit, EN_KILLFOCUS, &transfer_dialog::close_number_edit},
+        {idc_own_label, STN_CLICKED, &transfer_dialog::open_own_number},
+        {idc_own_number, EN_KILLFOCUS, &transfer_dialog::close_own_number},
+        {IDCANCEL, BN_CLICKED, &transfer_dialog::OnCancel},
+    };
+    bind_message_map(map);
 }
 
 transfer_dialog::~transfer_dialog() = default;

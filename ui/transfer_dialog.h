@@ -77,8 +77,14 @@ class transfer_dialog : public CDialog, public transfer_view {
     // run_receive or run_send.
     virtual void run_transfer() = 0;
 
+    // The five texts to and from their controls; the peer number's by the layout's ids.
+    void DoDataExchange(CDataExchange& dx) override;
+
   private:
     class progress_adapter;
+
+    // OK, Cancel and the click-to-edit pairs bound to their handlers.
+    void message_map();
 
     // A new socket in place of the old one, which is closed and freed first. False after the
     // failure's message, in caption.
