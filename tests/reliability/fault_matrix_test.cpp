@@ -202,10 +202,10 @@ bytes scripted_receiver(CSocket& listener, std::size_t acks, peer_end end, sourc
 
     if (change == source_change::shrink) fs::resize_file(source, fs::file_size(source) / 2);
     if (change == source_change::grow) {
-        bytes longer = read_all(source);
-        const bytes more = pattern(3000, 99);
+        bytes longer = read_bytes(source);
+        const bytes more = pattern_bytes(3000, 99);
         longer.insert(longer.end(), more.begin(), more.end());
-        write_all(source, longer);
+        write_bytes(source, longer);
     }
 
     std::size_t given = 0;
@@ -239,19 +239,19 @@ TEST_P(fault_matrix, run_ends_cleanly) {
     if (row.where == place::full_file_system || row.where == place::read_only_mount)
         mount_tmpfs(folder, "size=64k,mode=0755");
 
-    const bytes content = pattern(row.size);
+    const bytes content = pattern_bytes(row.size);
     const fs::path target = folder / "target.bin";
     const fs::path source = scratch.path() / "source.bin";
     // A file of the user's beside the target, and the user's old file at the target path.
-    write_all(folder / "neighbour.txt", pattern(1000, 7));
-    if (row.existing_target) write_all(target, pattern(3000, 3));
+    write_bytes(folder / "neighbour.txt", pattern_bytes(1000, 7));
+    if (row.existing_target) write_bytes(target, pattern_bytes(3000, 3));
     if (row.side == session_role::receive) {
     } else if (row.where == place::source_is_folder) {
         fs::create_directories(source);
     } else if (row.where == place::source_is_fifo) {
         ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
     } else {
-        write_all(source, content);
+        write_bytes(source, content);
     }
     switch (row.where) {
         case place::read_only_mount:
@@ -262,7 +262,7 @@ TEST_P(fault_matrix, run_ends_cleanly) {
             break;
         case place::target_is_folder:
             fs::create_directories(target);
-            write_all(target / "inside.txt", pattern(10, 5));
+            write_bytes(target / "inside.txt", pattern_bytes(10, 5));
             break;
         case place::target_is_fifo:
             ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
@@ -319,7 +319,7 @@ TEST_P(fault_matrix, run_ends_cleanly) {
     auto expected = before;
     const bool succeeded = row.messages.empty();
     if (row.side == session_role::receive && succeeded) expected[target.string()] = content;
-    if (row.change != source_change::none) expected[source.string()] = read_all(source);
+    if (row.change != source_change::none) expected[source.string()] = read_bytes(source);
     if (row.where == place::unreadable_source) {
         fs::permissions(source, fs::perms(0644));
         expected[source.string()] = content;
@@ -415,7 +415,7 @@ void describe_into(const fs::path& root, const fs::path& folder,
         text << std::oct << status.st_mode << std::dec << " " << status.st_uid << ":"
              << status.st_gid << " x" << status.st_nlink << " ";
         if (S_ISREG(status.st_mode)) {
-            text << fingerprint(read_all(entry.path()));
+            text << fingerprint(read_bytes(entry.path()));
         } else if (S_ISLNK(status.st_mode)) {
             text << fs::read_symlink(entry.path()).string();
         } else if (S_ISCHR(status.st_mode)) {
@@ -436,22 +436,22 @@ std::map<std::string, std::string> describe(const fs::path& folder) {
 // The target path of each kind, made in folder; returns the path the run receives into.
 fs::path make_target(target_kind kind, const fs::path& folder) {
     const fs::path target = folder / "target.bin";
-    const bytes old = pattern(3000, 3);
+    const bytes old = pattern_bytes(3000, 3);
     switch (kind) {
         case target_kind::none:
             break;
         case target_kind::private_file:
-            write_all(target, old);
+            write_bytes(target, old);
             fs::permissions(target, fs::perms(0600));
             break;
         case target_kind::foreign_file:
-            write_all(target, old);
+            write_bytes(target, old);
             EXPECT_EQ(::chown(target.c_str(), other_user, other_group), 0);
             fs::permissions(target, fs::perms(0640));
             break;
         case target_kind::link:
         case target_kind::link_to_link:
-            write_all(folder / "real.bin", old);
+            write_bytes(folder / "real.bin", old);
             fs::permissions(folder / "real.bin", fs::perms(0600));
             if (kind == target_kind::link) {
                 fs::create_symlink("real.bin", target);
@@ -475,7 +475,7 @@ fs::path make_target(target_kind kind, const fs::path& folder) {
             break;
         case target_kind::folder:
             fs::create_directories(target);
-            write_all(target / "inside.txt", pattern(10, 5));
+            write_bytes(target / "inside.txt", pattern_bytes(10, 5));
             break;
         case target_kind::sticky_foreign:
         case target_kind::sticky_own: {
@@ -483,7 +483,7 @@ fs::path make_target(target_kind kind, const fs::path& folder) {
             fs::create_directories(sticky);
             EXPECT_EQ(::chown(sticky.c_str(), third_user, third_user), 0);
             EXPECT_EQ(::chmod(sticky.c_str(), 01777), 0);
-            write_all(sticky / "target.bin", old);
+            write_bytes(sticky / "target.bin", old);
             EXPECT_EQ(::chmod((sticky / "target.bin").c_str(), 0666), 0);
             if (kind == target_kind::sticky_foreign) {
                 EXPECT_EQ(::chown((sticky / "target.bin").c_str(), other_user, other_group), 0);
@@ -491,7 +491,7 @@ fs::path make_target(target_kind kind, const fs::path& folder) {
             return sticky / "target.bin";
         }
         case target_kind::mounted_file:
-            write_all(target, old);
+            write_bytes(target, old);
             EXPECT_EQ(::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0);
             break;
     }
@@ -535,7 +535,7 @@ TEST_P(target_kinds, change_nothing_but_the_content_they_reach) {
     int reader = -1;
     if (row.kind == target_kind::fifo) reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
 
-    const bytes content = pattern(content_size);
+    const bytes content = pattern_bytes(content_size);
     const auto before = describe(folder);
     test_view view;
     CSocket peer;
@@ -653,13 +653,13 @@ TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
     fs::create_directories(folder);
     mount_tmpfs(folder, "size=64k,mode=0755");
     const fs::path target = folder / "target.bin";
-    if (row.existing_target) write_all(target, pattern(3000, 3));
+    if (row.existing_target) write_bytes(target, pattern_bytes(3000, 3));
     std::size_t size = row.size;
     if (row.fault == store_fault::disk_fills && size == 0)
         size = static_cast<std::size_t>(fs::space(folder).available) + 1;
-    const bytes content = pattern(size);
+    const bytes content = pattern_bytes(size);
     const fs::path source = scratch.path() / "source.bin";
-    write_all(source, content);
+    write_bytes(source, content);
     const auto before = snapshot(folder);
 
     chosen_view receiver;
@@ -683,7 +683,7 @@ TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
     if (row.fault == store_fault::none) {
         EXPECT_TRUE(sender.messages.empty());
         EXPECT_TRUE(receiver.messages.empty());
-        EXPECT_EQ(read_all(target), content);
+        EXPECT_EQ(read_bytes(target), content);
         EXPECT_EQ(folder_names(folder), std::vector<std::string>{"target.bin"});
         return;
     }

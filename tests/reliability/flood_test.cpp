@@ -12,8 +12,8 @@ TEST(connection_flood, wrong_ports_are_turned_away_and_the_sender_gets_through) 
     scratch_folder scratch;
     const auto source = scratch.path() / "source.bin";
     const auto target = scratch.path() / "received.bin";
-    const bytes content = pattern(3 * 4096 + 17);
-    write_all(source, content);
+    const bytes content = pattern_bytes(3 * 4096 + 17);
+    write_bytes(source, content);
 
     test_view receiver;
     test_view sender;
@@ -40,7 +40,7 @@ TEST(connection_flood, wrong_ports_are_turned_away_and_the_sender_gets_through) 
 
     EXPECT_TRUE(receiver.messages.empty());
     EXPECT_TRUE(sender.messages.empty());
-    EXPECT_EQ(read_all(target), content);
+    EXPECT_EQ(read_bytes(target), content);
     EXPECT_EQ(receiver.renewals, 1);
     EXPECT_EQ(open_descriptors(), descriptors);
 }

@@ -26,6 +26,7 @@
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
 #include "tests/support/loopback_up.h"
+#include "tests/support/wire_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -165,7 +166,7 @@ std::map<std::string, bytes> snapshot(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string path = entry.path().string();
         if (entry.is_regular_file()) {
-            files[path] = read_all(entry.path());
+            files[path] = read_bytes(entry.path());
         } else if (entry.is_directory()) {
             files[path + "/"] = {};
         } else {
@@ -175,37 +176,10 @@ std::map<std::string, bytes> snapshot(const fs::path& folder) {
     return files;
 }
 
-bytes read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_all(const fs::path& path, const bytes& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(content.data()),
-              static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-bytes pattern(std::size_t size, unsigned seed) {
-    bytes content(size);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : content) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<unsigned char>(x >> 23);
-    }
-    return content;
-}
-
 bytes encode_stream(const bytes& content) {
-    keystream_state keystream;
-    keystream_seed(keystream);
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 8; ++i) mask = (mask << 8) | keystream_byte(keystream);
-    const std::uint64_t header = content.size() ^ mask;
-    bytes wire;
-    for (int i = 0; i < 8; ++i) wire.push_back(static_cast<unsigned char>(header >> (8 * i)));
-    for (unsigned char b : content) wire.push_back(b ^ keystream_byte(keystream));
+    bytes wire = expected_header(content.size());
+    const bytes body = scrambled(content);
+    wire.insert(wire.end(), body.begin(), body.end());
     return wire;
 }
 

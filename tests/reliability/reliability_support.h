@@ -11,12 +11,11 @@
 #include "core/transfer_stream.h"
 #include "platform/socket.h"
 #include "sessions/transfer_view.h"
+#include "tests/support/temp_folder.h"
 
 // What the reliability tests share: a transfer dialog without a window, the process's own
 // counts, folders and mounts of the test's mount namespace, and the bytes a sender puts on
 // the wire.
-
-using bytes = std::vector<unsigned char>;
 
 class recorded_progress : public progress_bar {
   public:
@@ -94,10 +93,6 @@ std::size_t peak_resident_kib();
 
 // Every regular file under folder with its content, for before/after comparisons.
 std::map<std::string, bytes> snapshot(const std::filesystem::path& folder);
-
-bytes read_all(const std::filesystem::path& path);
-void write_all(const std::filesystem::path& path, const bytes& content);
-bytes pattern(std::size_t size, unsigned seed = 1);
 
 // The stream a sender with the program's start value sends for content: 8 header bytes,
 // then the scrambled content.

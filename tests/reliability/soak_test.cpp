@@ -103,9 +103,9 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
                 descriptors = open_descriptors();
                 resident = resident_kib();
             }
-            const bytes content =
-                pattern(static_cast<std::size_t>((i * 1237) % 9000), static_cast<unsigned>(i));
-            write_all(source, content);
+            const bytes content = pattern_bytes(static_cast<std::size_t>((i * 1237) % 9000),
+                                                static_cast<unsigned>(i));
+            write_bytes(source, content);
             std::thread sender;
             std::unique_ptr<background_receive> receiver;
             if (receiving) {
@@ -128,7 +128,7 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
             receiver.reset();
             ASSERT_TRUE(shown.empty()) << "transfer " << i << ": " << shown.front().toStdString();
             ASSERT_TRUE(other.messages.empty()) << "transfer " << i;
-            ASSERT_EQ(read_all(target), content) << "transfer " << i;
+            ASSERT_EQ(read_bytes(target), content) << "transfer " << i;
         }
         wait_for_own_name_lookups();
         descriptors_after = open_descriptors();
