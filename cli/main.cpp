@@ -164,7 +164,8 @@ int run(const cli_options& options) {
     abandon_on_interrupt(interrupt_token);
 
     if (!view.create_socket(options.port)) return exit_network;
-    std::printf("твоят номер: %s\n", to_utf8(view.own_number()).c_str());
+    std::printf("%s %s\n", to_utf8(messages::own_number_caption).c_str(),
+                to_utf8(view.own_number()).c_str());
     std::fflush(stdout);
     view.say_own_name();
 
@@ -173,8 +174,10 @@ int run(const cli_options& options) {
         number = *options.peer_number;
     } else {
         view.settle_own_name([] { return interrupt_token.requested(); });
-        switch (
-            ask_peer_number(receiving ? "номер на изпращач: " : "номер на получател: ", number)) {
+        const std::string prompt = to_utf8(receiving ? messages::sender_number_caption
+                                                     : messages::recipient_number_caption) +
+                                   " ";
+        switch (ask_peer_number(prompt.c_str(), number)) {
             case line_read::got:
                 break;
             case line_read::interrupted:

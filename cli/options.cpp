@@ -3,6 +3,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/text.h"
+#include "texts/texts.h"
+
 namespace {
 
 parsed_options fail(std::string why) {
@@ -116,7 +119,7 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
     }
     if (operands.size() < 2) return fail("липсва файл");
     if (operands.size() > 2) return fail("излишен аргумент " + operands[2]);
-    if (operands[1].empty()) return fail("трябва да избереш файл");
+    if (operands[1].empty()) return fail(to_utf8(messages::no_file_chosen));
 
     if (*command == cli_command::receive && to)
         return fail("--to е за send; при receive номерът на изпращача се дава с --from");

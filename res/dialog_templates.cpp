@@ -2,6 +2,7 @@
 
 #include "ids/resource_ids.h"
 #include "res/dialog_template.h"
+#include "texts/texts.h"
 
 // The program's four dialogs. The transfer dialogs and the main window are Bulgarian-language
 // resources; the About box carries the English caption of the window menu's item.
@@ -30,15 +31,16 @@ constexpr std::array send_controls{
     control_template{K::push_button, IDCANCEL, u"&отказ", 115, 74, 50, 14, child | WS_TABSTOP},
     control_template{K::static_text, idc_static, u"файл:", 7, 42, 21, 8, child | WS_GROUP},
     control_template{K::progress_bar, idc_progress, u"", 7, 55, 158, 14, child | PBS_SMOOTH},
-    control_template{K::static_text, idc_static, u"номер на получател:", 7, 26, 72, 8,
-                     child | WS_GROUP},
+    control_template{K::static_text, idc_static, messages::recipient_number_caption.data(), 7, 26,
+                     72, 8, child | WS_GROUP},
     control_template{K::edit, idc_recipient_number, u"", 80, 23, 85, 14,
                      child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     control_template{K::static_text, idc_file_label, u"", 81, 42, 84, 8,
                      child | SS_NOTIFY | WS_GROUP},
     control_template{K::static_text, idc_recipient_label, u"", 81, 26, 84, 8,
                      child | SS_NOTIFY | WS_GROUP},
-    control_template{K::static_text, idc_static, u"твоят номер:", 7, 9, 46, 8, child | WS_GROUP},
+    control_template{K::static_text, idc_static, messages::own_number_caption.data(), 7, 9, 46, 8,
+                     child | WS_GROUP},
     control_template{K::edit, idc_own_number, u"", 80, 7, 85, 14,
                      child | ES_READONLY | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     control_template{K::static_text, idc_own_label, u"", 81, 10, 84, 8,
@@ -51,15 +53,16 @@ constexpr std::array receive_controls{
     control_template{K::push_button, IDCANCEL, u"&отказ", 115, 74, 50, 14, child | WS_TABSTOP},
     control_template{K::static_text, idc_static, u"файл:", 7, 42, 21, 8, child | WS_GROUP},
     control_template{K::progress_bar, idc_progress, u"", 7, 55, 158, 14, child | PBS_SMOOTH},
-    control_template{K::static_text, idc_static, u"номер на изпращач:", 7, 26, 69, 8,
-                     child | WS_GROUP},
+    control_template{K::static_text, idc_static, messages::sender_number_caption.data(), 7, 26, 69,
+                     8, child | WS_GROUP},
     control_template{K::edit, idc_sender_number, u"", 77, 23, 88, 14,
                      child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     control_template{K::static_text, idc_file_label, u"", 77, 41, 88, 8,
                      child | SS_NOTIFY | WS_GROUP},
     control_template{K::static_text, idc_sender_label, u"", 77, 26, 88, 8,
                      child | SS_NOTIFY | WS_GROUP},
-    control_template{K::static_text, idc_static, u"твоят номер:", 7, 9, 46, 8, child | WS_GROUP},
+    control_template{K::static_text, idc_static, messages::own_number_caption.data(), 7, 9, 46, 8,
+                     child | WS_GROUP},
     control_template{K::edit, idc_own_number, u"", 77, 7, 88, 14,
                      child | ES_READONLY | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     control_template{K::static_text, idc_own_label, u"", 77, 10, 88, 8,
@@ -71,10 +74,10 @@ constexpr std::array templates{
                     about_controls},
     dialog_template{idd_main, u"Halvik", 99, 45, dialog_frame | WS_VISIBLE | WS_MINIMIZEBOX,
                     WS_EX_APPWINDOW, u"MS Shell Dlg", 8, 400, main_controls},
-    dialog_template{idd_send_file, u"изпрати файл", 172, 95, dialog_frame, 0, u"MS Shell Dlg", 8,
-                    400, send_controls},
-    dialog_template{idd_receive_file, u"приеми файл", 172, 95, dialog_frame, 0, u"MS Shell Dlg", 8,
-                    400, receive_controls},
+    dialog_template{idd_send_file, messages::send_a_file.data(), 172, 95, dialog_frame, 0,
+                    u"MS Shell Dlg", 8, 400, send_controls},
+    dialog_template{idd_receive_file, messages::receive_a_file.data(), 172, 95, dialog_frame, 0,
+                    u"MS Shell Dlg", 8, 400, receive_controls},
 };
 
 }  // namespace

@@ -35,7 +35,13 @@ inline constexpr std::u16string_view no_number_typed = u"въведи";
 inline constexpr std::u16string_view no_target_chosen = u"запази";
 inline constexpr std::u16string_view no_source_chosen = u"отвори";
 
-// The main window's buttons.
+// The captions before the numbers, in the transfer dialogs and before halvik-cli's lines and
+// prompts. Each is a whole literal, so data() is also a terminated string for the templates.
+inline constexpr std::u16string_view own_number_caption = u"твоят номер:";
+inline constexpr std::u16string_view sender_number_caption = u"номер на изпращач:";
+inline constexpr std::u16string_view recipient_number_caption = u"номер на получател:";
+
+// The main window's buttons, and the captions of the dialogs they open.
 inline constexpr std::u16string_view send_a_file = u"изпрати файл";
 inline constexpr std::u16string_view receive_a_file = u"приеми файл";
 
