@@ -26,6 +26,9 @@ static_assert(sizeof(off_t) >= 8, "file lengths need 64 bits");
 
 namespace {
 
+// A flush that takes this long makes the following ones wait on a thread of their own.
+constexpr std::chrono::milliseconds slow_flush{pump_interval_ms / 4};
+
 [[noreturn]] void raise(int error_number, const std::string& action) {
     throw CFileException(error_number,
                          action + ": " + std::system_category().message(error_number));
@@ -118,6 +121,7 @@ CFile::~CFile() {
 void CFile::adopt(int fd) {
     fd_ = fd;
     open_error_ = 0;
+    slow_flushes_ = false;
     deferred_error_ = 0;
     written_ = written_out_to_ = 0;
 }
@@ -210,8 +214,17 @@ void CFile::Flush() {
     // it is taken, and the window repaints after it when that is due.
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "flush: cancelled", true);
+    // On a disk whose flushes take a good part of a pump interval, the window would freeze for
+    // each of them: they wait on a thread of their own instead, as the final sync does, which
+    // costs a thread per flush, little beside a disk's flush.
+    if (slow_flushes_) {
+        Sync();
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
     const int result = ::fdatasync(fd_);
     const int error_number = errno;
+    if (std::chrono::steady_clock::now() - started >= slow_flush) slow_flushes_ = true;
     run_pump_hook_if_due();
     if (result == 0 || nothing_to_sync(error_number)) return;
     raise(error_number, "flush");

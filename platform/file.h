@@ -100,6 +100,7 @@ class CFile {
     int fd_ = -1;
     int open_error_ = 0;
     flush_mode flush_mode_ = flush_mode::durable;
+    bool slow_flushes_ = false;  // a flush has taken long: later ones wait beside the pump
     int deferred_error_ = 0;
     std::uint64_t written_out_to_ = 0;  // where the last started write-out ended
     std::uint64_t written_ = 0;
