@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "core/transfer_stream.h"
-#include "platform/cancel_scope.h"
 #include "platform/archive.h"
+#include "platform/cancel_scope.h"
 #include "platform/file.h"
 #include "platform/socket_errors.h"
 #include "platform/socket_file.h"
