@@ -81,6 +81,10 @@ void raw_peer::send(const std::vector<unsigned char>& bytes) {
     EXPECT_EQ(connection().Send(bytes.data(), bytes.size()), static_cast<long>(bytes.size()));
 }
 
+bool raw_peer::try_send(const std::vector<unsigned char>& bytes) {
+    return connection().Send(bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+}
+
 std::vector<unsigned char> raw_peer::receive(std::size_t count) {
     std::vector<unsigned char> bytes(count);
     std::size_t done = 0;

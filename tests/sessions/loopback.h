@@ -53,6 +53,8 @@ class raw_peer {
     void listen();                // backlog 1
     bool accept();                // the connection replaces the listening socket's role
     void send(const std::vector<unsigned char>& bytes);
+    // For bytes that may meet a connection the other side has already dropped.
+    bool try_send(const std::vector<unsigned char>& bytes);
     // Reads exactly count bytes, or fewer if the connection ends first.
     std::vector<unsigned char> receive(std::size_t count);
     bool closed_by_other_side();  // true once a read sees the orderly end

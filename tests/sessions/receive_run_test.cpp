@@ -277,10 +277,12 @@ TEST_P(receiving_to_the_end, a_cancel_before_the_store_still_abandons_the_run) {
         }
     }
     cancel.request();
+    // The receiver may have dropped the connection already, in which case these bytes find it
+    // gone; either way no acknowledgement may come.
     if (size > 0) {
-        sender.send({content.begin() + sent, content.end()});
+        sender.try_send({content.begin() + sent, content.end()});
     } else {
-        sender.send(expected_header(0));
+        sender.try_send(expected_header(0));
     }
     // No acknowledgement, whether the connection ends in order or, with the bytes unread, in a
     // reset.
