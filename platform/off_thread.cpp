@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/cancel_scope.h"
+#include "platform/pump.h"
 #include "platform/pumped_wait.h"
 
 namespace {
@@ -51,6 +53,13 @@ class all_signals_blocked {
 
 bool run_off_thread(std::function<void()> work, const std::atomic<bool>* also_cancelled) {
     if (cancel_wanted(also_cancelled)) return false;
+    // A caller with nothing to pump and nobody who could give up (a lookup thread of its own,
+    // say) would only wait beside a second thread: the work runs here.
+    if (also_cancelled == nullptr && cancel_scope::token_on_this_thread() == nullptr &&
+        !pump_hook_set()) {
+        work();
+        return true;
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         work();  // no pipe to be had: the work runs here instead

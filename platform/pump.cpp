@@ -19,6 +19,10 @@ void set_pump_hook(pump_hook hook, int interval_ms) {
     current_interval_ms = current_hook && interval_ms > 0 ? interval_ms : pump_interval_ms;
 }
 
+bool pump_hook_set() noexcept {
+    return static_cast<bool>(current_hook);
+}
+
 int pump_wait_interval_ms() noexcept {
     return current_interval_ms;
 }

@@ -12,6 +12,9 @@ inline constexpr int pump_interval_ms = 20;
 
 // For the calling thread; an empty hook removes it and puts the interval back to 20 ms.
 void set_pump_hook(pump_hook hook, int interval_ms = pump_interval_ms);
+// Whether the calling thread has a hook to run while it waits.
+bool pump_hook_set() noexcept;
+
 // The calling thread's interval: how long one wait sleeps before it runs the hook.
 int pump_wait_interval_ms() noexcept;
 void run_pump_hook();

@@ -21,18 +21,14 @@
 #include "sessions/send_session.h"
 #include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/session_fixture.h"
-#include "ui/own_name_lookup.h"
+#include "tests/ui/own_name_lookups_settled.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
 namespace {
 
-// A dialog looks up its own number's name form on a thread that holds a descriptor or two
-// while it runs: counts are taken once none is under way.
 std::size_t settled_descriptors() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (own_name_lookup::running() > 0 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    wait_for_own_name_lookups();
     return open_descriptors();
 }
 

@@ -18,20 +18,12 @@
 #include "ids/resource_ids.h"
 #include "reliability_support.h"
 #include "sessions/send_session.h"
+#include "tests/ui/own_name_lookups_settled.h"
 #include "ui/message_box.h"
-#include "ui/own_name_lookup.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
 namespace {
-
-// The own number's name form is looked up on threads of their own, which hold descriptors
-// while they run; the counts before and after are taken with none of them under way.
-void wait_for_own_name_lookups() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (own_name_lookup::running() > 0 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
 
 // AddressSanitizer keeps freed memory in quarantine, so resident memory grows there by
 // design; LeakSanitizer checks the same property exactly in that build.
