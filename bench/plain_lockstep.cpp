@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,9 @@ std::uint64_t length_of(int fd) {
 int plain_receive(const std::string& target, bool flush_each_chunk, const std::string& address) {
     descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     descriptor connection(accept_one(address));
+    // As the program's receiver: an ack never waits for the one before to be acknowledged.
+    const int on = 1;
+    ::setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const long long start = clock_ns();
     std::uint64_t size = 0;
     const unsigned char ack = 1;
@@ -140,21 +144,41 @@ int plain_receive(const std::string& target, bool flush_each_chunk, const std::s
     return 0;
 }
 
-int plain_send(const std::string& source, unsigned port, const std::string& address) {
+int plain_send(const std::string& source, unsigned port, const std::string& address,
+               unsigned window) {
     descriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     const std::uint64_t size = length_of(file.fd);
     descriptor connection(connect_to(address, port));
+    if (window > 1) {
+        const int on = 1;
+        ::setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     const long long start = clock_ns();
-    unsigned char ack = 0;
+    std::vector<unsigned char> acks(window);
     send_all(connection.fd, &size, sizeof size);
-    if (!receive_all(connection.fd, &ack, 1)) return 1;
+    if (!receive_all(connection.fd, acks.data(), 1)) return 1;
     std::array<unsigned char, chunk> buffer;
+    unsigned due = 0;
+    // Takes whatever acks have come, at least one.
+    const auto take_acks = [&] {
+        const ssize_t n = ::recv(connection.fd, acks.data(), due, 0);
+        if (n < 0 && errno == EINTR) return true;
+        if (n < 0) fail("recv");
+        due -= static_cast<unsigned>(n);
+        return n > 0;
+    };
     for (std::uint64_t done = 0; done < size;) {
+        while (due == window) {
+            if (!take_acks()) return 1;
+        }
         const std::size_t n = size - done < chunk ? size - done : chunk;
         if (::read(file.fd, buffer.data(), n) != static_cast<ssize_t>(n)) fail("read");
         send_all(connection.fd, buffer.data(), n);
-        if (!receive_all(connection.fd, &ack, 1)) return 1;
+        ++due;
         done += n;
+    }
+    while (due > 0) {
+        if (!take_acks()) return 1;
     }
     report_side(start, clock_ns());
     return 0;

@@ -10,7 +10,10 @@
 // flush_each_chunk an fdatasync after each chunk's write.
 int plain_receive(const std::string& target, bool flush_each_chunk = true,
                   const std::string& address = "127.0.0.1");
-int plain_send(const std::string& source, unsigned port, const std::string& address = "127.0.0.1");
+// With window > 1 the sender runs up to that many chunks ahead of their acks, as the
+// program's chunks in flight do: the best any sender of this protocol can do on the link.
+int plain_send(const std::string& source, unsigned port, const std::string& address = "127.0.0.1",
+               unsigned window = 1);
 
 // A plain stream: the 8-byte size, then the bytes with no acks, written in large blocks; the
 // receiver makes the file durable once at the end (fdatasync) and then closes, and the

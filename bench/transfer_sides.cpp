@@ -171,6 +171,10 @@ std::optional<int> run_side_role(int argc, char** argv) {
             if (code == "plain" || code == "plain-no-flush")
                 return plain_send(argv[4], port, address);
             if (code == "stream") return stream_send(argv[4], port, address);
+            // The plain sender with chunks in flight: ... ADDRESS N.
+            if (code == "plain-window" && argc >= 8)
+                return plain_send(argv[4], port, address,
+                                  static_cast<unsigned>(std::stoul(argv[7])));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s side: %s\n", direction.c_str(), error.what());

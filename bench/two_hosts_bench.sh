@@ -10,8 +10,10 @@
 # usage: bench/two_hosts_bench.sh [BUILD_DIR]
 #   DELAYS="0 1 5"    wire filter delay per host and direction, ms (1: ~5 ms, 5: ~20 ms RTT)
 #   WINDOWS="1 64 1024"
+#   BARE="64"         also a bare sender and receiver of the same protocol (no keystream, plain
+#                     system calls) with these windows: what the link allows any program
 #   ROUNDS=3          every contender once per round, side by side
-#   SECONDS_EACH=3    the size of each file is chosen to take about this long
+#   SECONDS_EACH=10   the size of each file is chosen to take about this long
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -19,8 +21,9 @@ cli=$build/cli/halvik-cli
 sides=$build/bench/halvik_cli_bench
 delays=${DELAYS:-0 1 5}
 windows=${WINDOWS:-1 64 1024}
+bare=${BARE-64}
 rounds=${ROUNDS:-3}
-seconds_each=${SECONDS_EACH:-3}
+seconds_each=${SECONDS_EACH:-10}
 for program in "$cli" "$sides"; do
   [ -x "$program" ] || { echo "no $program: build first" >&2; exit 2; }
 done
@@ -65,6 +68,9 @@ for ns in "$alpha" "$beta" "$net"; do
   printf 'hosts: files\n' >"/etc/netns/$ns/nsswitch.conf"
   printf 'nameserver 127.0.0.1\n' >"/etc/netns/$ns/resolv.conf"
 done
+# The vde processes talk over unix datagram sockets, whose queue holds 10 datagrams by default:
+# a burst of more is dropped there, which no wire would do. Room for a window of 1024 chunks.
+ip netns exec "$net" sysctl -q -w net.unix.max_dgram_qlen=4096
 ip -n "$net" link add br0 type bridge
 ip -n "$net" link set br0 up
 
@@ -81,6 +87,7 @@ for h in a b; do
   ip -n "$net" link set "tA-$h" master "br-$h"
   ip -n "$net" link set "tB-$h" master br0
   for link in "p-$h" "br-$h" "tA-$h" "tB-$h"; do ip -n "$net" link set "$link" up; done
+  for link in "tA-$h" "tB-$h"; do ip -n "$net" link set "$link" txqueuelen 10000; done
   ip netns exec "$net" vde_switch --daemon --hub --tap "tA-$h" --sock "$work/sw-$h" \
     --pidfile "$work/sw-$h.pid" </dev/null >"$work/sw-$h.log" 2>&1
   ip netns exec "$net" setsid -f sh -c "echo \$\$ >'$work/wf-$h.pid'; sleep infinity |
@@ -112,6 +119,19 @@ stop_ping() {
   rtt=$(sed -n 's/.*= [0-9.]*\/\([0-9.]*\)\/.*/\1/p' "$work/ping.txt")
   echo "${rtt:-$rtt0}"  # no reply came back in time: the idle figure
 }
+# The round trip that TCP itself measures for the transfer's own segments (the sender's
+# smoothed RTT, sampled while it runs), beside the ping's: a ping samples the queue at random
+# moments, while every chunk of a window travels in it.
+start_tcp_rtt() { # port on beta the sender connects to
+  ( while :; do ip netns exec "$alpha" ss -Htin "dport = :$1" 2>/dev/null |
+      sed -n 's/.* rtt:\([0-9.]*\)\/.*/\1/p'; sleep 0.1; done ) >"$work/tcp_rtt.txt" &
+  tcp_rtt_pid=$!
+}
+stop_tcp_rtt() {
+  kill "$tcp_rtt_pid" 2>/dev/null || true
+  wait "$tcp_rtt_pid" 2>/dev/null || true
+  awk '{ s += $1; n++ } END { if (n) printf "%.3f", s / n; else print "-" }' "$work/tcp_rtt.txt"
+}
 idle_rtt() {
   ip netns exec "$alpha" ping -n -q -c 20 -i 0.05 10.77.0.2 |
     sed -n 's/.*= [0-9.]*\/\([0-9.]*\)\/.*/\1/p'
@@ -142,27 +162,30 @@ wait_listening() { # namespace port
   exit 1
 }
 
-# One transfer; prints "seconds rtt_ms".
-run_stream() { # size
+# One transfer between two baseline sides; prints "seconds ping_rtt_ms tcp_rtt_ms".
+run_sides() { # size receiver sender [chunks in flight]
   local source target fifo got rest t0 t1 rtt
   source=$(source_of "$1"); target=$work/target; fifo=$work/out.fifo
   rm -f "$fifo"; mkfifo "$fifo"
-  ip netns exec "$beta" "$sides" --role receive stream "$target" 10.77.0.2 >"$fifo" &
+  ip netns exec "$beta" "$sides" --role receive "$2" "$target" 10.77.0.2 >"$fifo" &
   local receiver=$!
   exec 3<"$fifo"
   read -r got rest <&3
   [ "$got" = port ] || { echo "stream receiver said: $got $rest" >&2; exit 1; }
   start_ping
+  start_tcp_rtt "$rest"
   t0=$(now_ns)
-  ip netns exec "$alpha" "$sides" --role send stream "$source" "$rest" 10.77.0.2 >/dev/null
+  ip netns exec "$alpha" "$sides" --role send "$3" "$source" "$rest" 10.77.0.2 ${4:+"$4"} \
+    >/dev/null
   cat <&3 >/dev/null
   wait "$receiver"
   t1=$(now_ns)
   exec 3<&-
   rtt=$(stop_ping)
-  cmp -s "$source" "$target" || { echo "stream: target differs" >&2; exit 1; }
+  tcp_rtt=$(stop_tcp_rtt)
+  cmp -s "$source" "$target" || { echo "$3: target differs" >&2; exit 1; }
   rm -f "$target"
-  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $rtt"
+  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $rtt $tcp_rtt"
 }
 
 run_cli() { # size window
@@ -181,6 +204,7 @@ run_cli() { # size window
   local drain=$!
   wait_listening "$beta" "$rport"
   start_ping
+  start_tcp_rtt "$rport"
   t0=$(now_ns)
   XDG_CONFIG_HOME=$work/config ip netns exec "$alpha" "$cli" send "$source" --port "$sport" \
     --to "beta:$rport" --in-flight "$2" >/dev/null
@@ -189,9 +213,10 @@ run_cli() { # size window
   wait "$drain" || true
   exec 3<&-
   rtt=$(stop_ping)
+  tcp_rtt=$(stop_tcp_rtt)
   cmp -s "$source" "$target" || { echo "halvik-cli: target differs" >&2; exit 1; }
   rm -f "$target"
-  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $rtt"
+  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $rtt $tcp_rtt"
 }
 
 stats() { # numbers on stdin -> "median low high"
@@ -203,54 +228,70 @@ stats() { # numbers on stdin -> "median low high"
 mib=1048576
 echo "CPU: $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(nproc) logical CPUs"
 echo "two namespaces over a bridge, vde hub and wire filter on each link; $rounds rounds"
-echo "speed: MB/s, median [lowest-highest] of the rounds; RTT: ping during that transfer, ms"
+echo "speed: MB/s, median [lowest-highest] of the rounds; RTT during that transfer: of a ping"
+echo "and TCP's own smoothed RTT of the transfer's connection (sender's side), ms"
 echo "limit = min(plain stream, N*4096/RTT) of the same round; ratios are per round"
 for delay in $delays; do
   set_delay "$delay"
   rtt0=$(idle_rtt)
   # Sizes from the idle round trip, so that each transfer takes about seconds_each.
-  stream_size=$((128 * mib))
+  stream_size=$(awk -v s="$seconds_each" -v mib=$mib 'BEGIN {
+    b = int(80e6 * s / mib) * mib; if (b > 1024 * mib) b = 1024 * mib; print b }')
   declare -A size
-  for n in $windows; do
+  for n in $windows $bare; do
     size[$n]=$(awk -v n="$n" -v r="$rtt0" -v s="$seconds_each" -v mib=$mib 'BEGIN {
       rate = n * 4096 / (r / 1000); if (rate > 80e6) rate = 80e6
-      b = int(rate * s / mib) * mib; if (b < mib) b = mib; if (b > 256 * mib) b = 256 * mib
+      b = int(rate * s / mib) * mib; if (b < mib) b = mib; if (b > 1024 * mib) b = 1024 * mib
       print b }')
   done
   : >"$work/results"
   for round in $(seq "$rounds"); do
-    read -r s r <<<"$(run_stream $stream_size)"
-    echo "$round plain $stream_size $s $r" >>"$work/results"
+    read -r s r t <<<"$(run_sides "$stream_size" stream stream)"
+    echo "$round plain $stream_size $s $r $t" >>"$work/results"
     for n in $windows; do
-      read -r s r <<<"$(run_cli "${size[$n]}" "$n")"
-      echo "$round $n ${size[$n]} $s $r" >>"$work/results"
+      read -r s r t <<<"$(run_cli "${size[$n]}" "$n")"
+      echo "$round $n ${size[$n]} $s $r $t" >>"$work/results"
+    done
+    for n in $bare; do
+      read -r s r t <<<"$(run_sides "${size[$n]}" plain plain-window "$n")"
+      echo "$round bare$n ${size[$n]} $s $r $t" >>"$work/results"
     done
   done
   echo
   echo "wire filter delay $delay ms per host: idle RTT $rtt0 ms"
-  printf '%-12s %9s %26s %14s %9s %24s %24s\n' contender size "MB/s" "RTT" "N*4096/RTT" \
-    "vs plain" "vs limit"
-  for who in plain $windows; do
+  printf '%-8s %8s %24s %8s %8s %8s %20s %20s %20s\n' contender size "MB/s" "ping" "TCP" \
+    "N*4096/" "vs plain" "vs limit (ping)" "vs limit (TCP)"
+  printf '%-8s %8s %24s %8s %8s %8s\n' "" "" "" "RTT ms" "RTT ms" "ping RTT"
+  for who in plain $windows $(for n in $bare; do echo "bare$n"; done); do
     rates=$(awk -v w="$who" '$2 == w { printf "%.6f\n", $3 / $4 / 1e6 }' "$work/results")
     rtts=$(awk -v w="$who" '$2 == w { print $5 }' "$work/results")
+    tcp_rtts=$(awk -v w="$who" '$2 == w && $6 != "-" { print $6 }' "$work/results")
     vs_plain=$(awk -v w="$who" 'FNR == NR { if ($2 == "plain") p[$1] = $3 / $4; next }
       $2 == w { print ($3 / $4) / p[$1] }' "$work/results" "$work/results")
-    vs_limit=$(awk -v w="$who" 'FNR == NR { if ($2 == "plain") p[$1] = $3 / $4; next }
-      $2 == w { l = p[$1]; if (w != "plain") { b = w * 4096 / ($5 / 1000); if (b < l) l = b }
-        print ($3 / $4) / l }' "$work/results" "$work/results")
+    # limit = min(plain stream, N * 4096 / RTT) of the same round, with either round trip
+    vs_limit() { # field of the round trip
+      awk -v w="$who" -v f="$1" 'FNR == NR { if ($2 == "plain") p[$1] = $3 / $4; next }
+        $2 == w && $f != "-" { l = p[$1]; n = w; sub(/^bare/, "", n)
+          if (w != "plain") { b = n * 4096 / ($f / 1000)
+          if (b < l) l = b }; print ($3 / $4) / l }' "$work/results" "$work/results"
+    }
     read -r rm rl rh <<<"$(stats <<<"$rates")"
     read -r tm _ _ <<<"$(stats <<<"$rtts")"
+    read -r cm _ _ <<<"$(stats <<<"$tcp_rtts")"
     read -r pm pl ph <<<"$(stats <<<"$vs_plain")"
-    read -r lm ll lh <<<"$(stats <<<"$vs_limit")"
+    read -r lm ll lh <<<"$(stats <<<"$(vs_limit 5)")"
+    read -r km kl kh <<<"$(stats <<<"$(vs_limit 6)")"
     bytes=$(awk -v w="$who" '$2 == w { print $3; exit }' "$work/results")
     if [ "$who" = plain ]; then
       bound=-
       name="plain"
     else
-      bound=$(awk -v n="$who" -v r="$tm" 'BEGIN { printf "%.1f", n * 4096 / (r / 1000) / 1e6 }')
+      bound=$(awk -v n="${who#bare}" -v r="$tm" 'BEGIN { printf "%.1f", n * 4096 / (r / 1000) / 1e6 }')
       name="N=$who"
+      [ "${who#bare}" = "$who" ] || name="bare ${who#bare}"
     fi
-    printf '%-12s %6d MiB %8.1f [%7.1f-%7.1f] %11.2f ms %9s %7.2f [%5.2f-%5.2f] %7.2f [%5.2f-%5.2f]\n' \
-      "$name" $((bytes / mib)) "$rm" "$rl" "$rh" "$tm" "$bound" "$pm" "$pl" "$ph" "$lm" "$ll" "$lh"
+    printf '%-8s %4d MiB %7.1f [%6.1f-%6.1f] %8.2f %8.2f %8s %6.2f [%4.2f-%4.2f] %6.2f [%4.2f-%4.2f] %6.2f [%4.2f-%4.2f]\n' \
+      "$name" $((bytes / mib)) "$rm" "$rl" "$rh" "$tm" "${cm:-0}" "$bound" "$pm" "$pl" "$ph" \
+      "$lm" "$ll" "$lh" "$km" "$kl" "$kh"
   done
 done

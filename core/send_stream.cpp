@@ -1,3 +1,6 @@
+#include <array>
+#include <memory>
+
 #include "core/stream_parts.h"
 #include "core/transfer_stream.h"
 #include "platform/archive.h"
@@ -56,6 +59,10 @@ class acks_due {
         acknowledged_ += chunk_size(size_, acknowledged_);
         return true;
     }
+    // Those that have already been received, without waiting for more.
+    void take_arrived() {
+        while (due_ > 0 && !load_.IsBufferEmpty()) take_oldest();
+    }
     bool take_all() {
         while (due_ > 0) {
             if (!take_oldest()) return false;
@@ -71,37 +78,71 @@ class acks_due {
     unsigned due_ = 0;
 };
 
+// Chunks read and scrambled, sent together in one write: when several acknowledgements come
+// at once, the chunks they make room for leave in one send instead of one each.
+class chunk_batch {
+  public:
+    static constexpr unsigned limit = 16;
+
+    std::uint8_t* next() noexcept { return bytes_.data() + used_; }
+    void add(unsigned n) noexcept {
+        used_ += n;
+        ++chunks_;
+    }
+    unsigned chunks() const noexcept { return chunks_; }
+    void send(CArchive& store) {
+        if (used_ == 0) return;
+        store.Write(bytes_.data(), used_);
+        store.Flush();
+        used_ = 0;
+        chunks_ = 0;
+    }
+
+  private:
+    std::array<std::uint8_t, limit * chunk_limit> bytes_;
+    std::size_t used_ = 0;
+    unsigned chunks_ = 0;
+};
+
 // Up to window chunks travel before their acknowledgements, with the same bytes in the same
 // order as the lock-step loop. Every failure is taken in the order the lock-step loop meets
-// it: the acknowledgements of earlier chunks before a read of the file that fails or comes up
-// short. This cannot deadlock against a receiver that acknowledges as it reads: at most
-// window (1024) acknowledgement bytes are ever unread here, far less than any socket buffer,
-// so the receiver's acknowledgement never waits and it keeps taking chunks.
+// it: the chunks before a read of the file that fails or comes up short are sent and their
+// acknowledgements taken first. This cannot deadlock against a receiver that acknowledges as
+// it reads: nothing waits for an acknowledgement with a chunk unsent, and at most window
+// (1024) acknowledgement bytes are ever unread here, far less than any socket buffer, so the
+// receiver's acknowledgement never waits and it keeps taking chunks.
 send_outcome send_windowed(CFile& file, CArchive& load, CArchive& store,
                            chunk_keystream& content_keystream, progress_bar& bar,
                            std::uint64_t size, unsigned window) {
     acks_due acks(load, bar, size);
-    chunk_buffer buffer;
+    auto batch = std::make_unique<chunk_batch>();
     for (std::uint64_t done = 0; done < size;) {
         if (acks.count() == window && !acks.take_oldest())
             return send_outcome::chunk_not_acknowledged;
-        const auto n = static_cast<unsigned>(chunk_size(size, done));
-        unsigned got = 0;
-        try {
-            got = file.Read(buffer.data(), n);
-        } catch (const CFileException&) {
-            if (!acks.take_all()) return send_outcome::chunk_not_acknowledged;
-            throw;
+        acks.take_arrived();
+        const unsigned room = window - acks.count();
+        while (done < size && batch->chunks() < room && batch->chunks() < chunk_batch::limit) {
+            const auto n = static_cast<unsigned>(chunk_size(size, done));
+            unsigned got = 0;
+            try {
+                got = file.Read(batch->next(), n);
+            } catch (const CFileException&) {
+                batch->send(store);
+                if (!acks.take_all()) return send_outcome::chunk_not_acknowledged;
+                throw;
+            }
+            if (got != n) {
+                batch->send(store);
+                return acks.take_all() ? send_outcome::file_read_short
+                                       : send_outcome::chunk_not_acknowledged;
+            }
+            content_keystream.apply(batch->next(), n);
+            batch->add(n);
+            acks.chunk_sent();
+            done += n;
+            if (done < size) content_keystream.prepare(chunk_size(size, done));
         }
-        if (got != n)
-            return acks.take_all() ? send_outcome::file_read_short
-                                   : send_outcome::chunk_not_acknowledged;
-        content_keystream.apply(buffer.data(), n);
-        store.Write(buffer.data(), n);
-        store.Flush();
-        acks.chunk_sent();
-        done += n;
-        if (done < size) content_keystream.prepare(chunk_size(size, done));
+        batch->send(store);
     }
     return acks.take_all() ? send_outcome::done : send_outcome::chunk_not_acknowledged;
 }

@@ -53,6 +53,11 @@ std::size_t CArchive::Read(void* buffer, std::size_t count) {
 void CArchive::Write(const void* buffer, std::size_t count) {
     CSocketFile& file = open_file(store);
     const auto* in = static_cast<const unsigned char*>(buffer);
+    // A block as large as the buffer goes out in one send, straight from the caller's memory.
+    if (end_ == 0 && count >= buffer_.size()) {
+        file.Write(in, count);
+        return;
+    }
     while (count > 0) {
         std::size_t n = std::min(buffer_.size() - end_, count);
         std::memcpy(buffer_.data() + end_, in, n);

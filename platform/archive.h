@@ -25,6 +25,8 @@ class CArchive {
     // flush raises. Closing a closed archive does nothing; any other use of it raises.
     void Close();
     bool IsLoading() const noexcept { return mode_ == load; }
+    // Whether the buffer holds nothing: when loading, the next Read has to ask the file.
+    bool IsBufferEmpty() const noexcept { return begin_ == end_; }
 
   private:
     // The attached file, if the archive is open and in the needed mode; raises otherwise.
