@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
+
+#include "tests/support/loopback_up.h"
 
 namespace {
 
@@ -34,6 +37,12 @@ void put_name(std::vector<unsigned char>& out, const std::string& name) {
 }
 
 }  // namespace
+
+bool in_namespaces_of_its_own() {
+    const char* mount_namespace = std::getenv("HALVIK_MOUNT_NAMESPACE");
+    return loopback_is_the_only_interface() && mount_namespace != nullptr &&
+           std::string(mount_namespace) == "own";
+}
 
 held_name_server::held_name_server() {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+// True when the test runs in network and mount namespaces of its own (loopback the only
+// interface, HALVIK_MOUNT_NAMESPACE=own), where it may replace the resolver's files.
+bool in_namespaces_of_its_own();
+
 // A name server on 127.0.0.1:53 (in a network namespace of the test's own) that holds every
 // query until release(), so that a test decides when a lookup ends. The resolver's files must
 // send host lookups to it (silent_resolver_files).

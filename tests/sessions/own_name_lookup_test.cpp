@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -77,9 +76,7 @@ TEST(own_name_lookup, a_loopback_number_is_answered_once_as_the_name_service_nam
 class held_lookup : public testing::Test {
   protected:
     void SetUp() override {
-        const char* mount_namespace = std::getenv("HALVIK_MOUNT_NAMESPACE");
-        if (!loopback_is_the_only_interface() || mount_namespace == nullptr ||
-            std::string(mount_namespace) != "own")
+        if (!in_namespaces_of_its_own())
             GTEST_SKIP() << "needs network and mount namespaces of its own";
         bring_loopback_up_if_isolated();
         files_.emplace();
