@@ -3,15 +3,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <string>
 
 #include "core/text.h"
 
 struct own_name_line::state {
     std::mutex mutex;
     std::condition_variable answered;
-    bool sealed = false;
-    bool done = false;
+    bool pending = false;  // a lookup is under way whose line may still come
 };
 
 own_name_line::own_name_line() : state_(std::make_shared<state>()) {}
@@ -21,31 +21,38 @@ own_name_line::~own_name_line() {
 }
 
 void own_name_line::start(const socket_end& dotted) {
-    std::thread([state = state_, dotted] {
-        socket_end named;
-        const bool has_name = name_form(dotted, named) && named.host != dotted.host;
-        std::lock_guard lock(state->mutex);
-        if (has_name && !state->sealed) {
-            const std::string line = "твоят номер по име: " + to_utf8(format_peer_number(named));
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->pending = true;
+    }
+    lookup_.start(dotted, [state = state_](const std::optional<socket_end>& named) {
+        if (named) {
+            const std::string line = "твоят номер по име: " + to_utf8(format_peer_number(*named));
             std::fprintf(stderr, "%s\n", line.c_str());
             std::fflush(stderr);
         }
-        state->done = true;
+        std::lock_guard lock(state->mutex);
+        state->pending = false;
         state->answered.notify_all();
-    }).detach();
+    });
 }
 
 void own_name_line::settle(std::chrono::milliseconds patience, const std::function<bool()>& stop) {
     constexpr std::chrono::milliseconds slice{10};
-    std::unique_lock lock(state_->mutex);
-    for (auto waited = std::chrono::milliseconds{0}; waited < patience && !stop();
-         waited += slice) {
-        if (state_->answered.wait_for(lock, slice, [this] { return state_->done; })) break;
+    {
+        std::unique_lock lock(state_->mutex);
+        for (auto waited = std::chrono::milliseconds{0}; waited < patience && !stop();
+             waited += slice) {
+            if (state_->answered.wait_for(lock, slice, [this] { return !state_->pending; })) break;
+        }
     }
-    state_->sealed = true;
+    seal();
 }
 
+// The lookup's answer is printed while it holds the lookup, so once drop() returns no line
+// can come any more.
 void own_name_line::seal() {
+    lookup_.drop();
     std::lock_guard lock(state_->mutex);
-    state_->sealed = true;
+    state_->pending = false;
 }

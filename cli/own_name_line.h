@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "core/peer_number.h"
+#include "sessions/own_name_lookup.h"
 
 // The line "твоят номер по име: …" on standard error: the name form of the own number, looked
-// up on a thread of its own so that a slow or dead name service holds up nothing. It comes as
-// soon as the name is known, but only before every other line: once seal() has been called
-// (before anything else goes to standard error) a later answer is dropped.
+// up on the side (own_name_lookup) so that a slow or dead name service holds up nothing. It
+// comes as soon as the name is known, but only before every other line: once seal() has been
+// called (before anything else goes to standard error) a later answer is dropped.
 class own_name_line {
   public:
     own_name_line();
@@ -27,4 +28,5 @@ class own_name_line {
   private:
     struct state;
     std::shared_ptr<state> state_;
+    own_name_lookup lookup_;
 };

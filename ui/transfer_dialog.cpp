@@ -1,6 +1,7 @@
 #include "ui/transfer_dialog.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
 #include <algorithm>
@@ -11,10 +12,10 @@
 #include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
+#include "sessions/own_name_lookup.h"
 #include "sessions/own_socket.h"
 #include "settings/transfer_settings.h"
 #include "ui/controls.h"
-#include "ui/own_name_lookup.h"
 #include "ui/qt_text.h"
 #include "ui/run_input_filter.h"
 
@@ -42,7 +43,7 @@ transfer_dialog::transfer_dialog(const layout& layout, texts initial)
       layout_(layout),
       progress_(std::make_unique<progress_adapter>(
           *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))),
-      name_lookup_(std::make_unique<own_name_lookup>(*this)) {
+      name_lookup_(std::make_unique<own_name_lookup>()) {
     // A long path shows its file name; file_name keeps the whole path.
     qobject_cast<static_control*>(GetDlgItem(idc_file_label))->set_elide_path(true);
     message_map();
@@ -127,15 +128,28 @@ bool transfer_dialog::show_own_number() {
 // A receiver that compares only the text its own name service gives needs the name form. It
 // is looked up off this thread: a slow name service delays the tooltip, never the window.
 void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
-    const auto set_tip = [this](const std::u16string& named) {
-        QString tip;
-        if (!named.empty() && named != texts_.own_number)
-            tip = qt_text(messages::own_name_prefix) + qt_text(named);
+    const auto set_tip = [this](const QString& tip) {
         for (int id : {idc_own_label, idc_own_number})
             if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
     };
-    set_tip(u"");
-    if (dotted) name_lookup_->start(*dotted, set_tip);
+    set_tip(QString());
+    if (!dotted) return;
+    const std::u16string looked_up = texts_.own_number;
+    name_lookup_->start(
+        *dotted, [this, set_tip, looked_up](const std::optional<socket_end>& named) {
+            const QString tip =
+                named ? qt_text(messages::own_name_prefix) + qt_text(format_peer_number(*named))
+                      : QString();
+            // Posted to the dialog's thread: a call still queued when the dialog ends goes with
+            // it, and one that comes after a new number is shown finds that number and does
+            // nothing.
+            QMetaObject::invokeMethod(
+                this,
+                [this, set_tip, looked_up, tip] {
+                    if (texts_.own_number == looked_up) set_tip(tip);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void transfer_dialog::show_socket_error(std::span<const coded_message> texts, int code,
