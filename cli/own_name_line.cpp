@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/text.h"
+#include "texts/cli_texts.h"
 
 struct own_name_line::state {
     std::mutex mutex;
@@ -26,7 +27,8 @@ void own_name_line::start(const socket_end& dotted) {
         const bool has_name = name_form(dotted, named) && named.host != dotted.host;
         std::lock_guard lock(state->mutex);
         if (has_name && !state->sealed) {
-            const std::string line = "твоят номер по име: " + to_utf8(format_peer_number(named));
+            const std::string line =
+                std::string(cli_texts::own_name_caption) + to_utf8(format_peer_number(named));
             std::fprintf(stderr, "%s\n", line.c_str());
             std::fflush(stderr);
         }

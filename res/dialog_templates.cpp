@@ -3,6 +3,7 @@
 #include "ids/resource_ids.h"
 #include "res/dialog_template.h"
 #include "texts/texts.h"
+#include "texts/window_texts.h"
 
 // The program's four dialogs. The transfer dialogs and the main window are Bulgarian-language
 // resources; the About box carries the English caption of the window menu's item.
@@ -19,17 +20,20 @@ constexpr std::array about_controls{
     control_template{K::static_text, idc_about_text, u"", 7, 7, 131, 18, child | SS_NOPREFIX},
 };
 
-// The button texts here mean nothing: OnInitDialog sets the texts the user sees.
 constexpr std::array main_controls{
-    control_template{K::push_button, idc_receive, u"Button1", 7, 23, 85, 14, child | WS_TABSTOP},
-    control_template{K::push_button, idc_send, u"Button2", 7, 7, 85, 14, child | WS_TABSTOP},
+    control_template{K::push_button, idc_receive, window_texts::receive_button_placeholder.data(),
+                     7, 23, 85, 14, child | WS_TABSTOP},
+    control_template{K::push_button, idc_send, window_texts::send_button_placeholder.data(), 7, 7,
+                     85, 14, child | WS_TABSTOP},
 };
 
 constexpr std::array send_controls{
-    control_template{K::push_button, IDOK, u"&добре", 7, 74, 50, 14,
+    control_template{K::push_button, IDOK, window_texts::ok_button.data(), 7, 74, 50, 14,
                      child | BS_DEFPUSHBUTTON | WS_TABSTOP},
-    control_template{K::push_button, IDCANCEL, u"&отказ", 115, 74, 50, 14, child | WS_TABSTOP},
-    control_template{K::static_text, idc_static, u"файл:", 7, 42, 21, 8, child | WS_GROUP},
+    control_template{K::push_button, IDCANCEL, window_texts::cancel_button.data(), 115, 74, 50, 14,
+                     child | WS_TABSTOP},
+    control_template{K::static_text, idc_static, window_texts::file_caption.data(), 7, 42, 21, 8,
+                     child | WS_GROUP},
     control_template{K::progress_bar, idc_progress, u"", 7, 55, 158, 14, child | PBS_SMOOTH},
     control_template{K::static_text, idc_static, messages::recipient_number_caption.data(), 7, 26,
                      72, 8, child | WS_GROUP},
@@ -48,10 +52,12 @@ constexpr std::array send_controls{
 };
 
 constexpr std::array receive_controls{
-    control_template{K::push_button, IDOK, u"&добре", 7, 74, 50, 14,
+    control_template{K::push_button, IDOK, window_texts::ok_button.data(), 7, 74, 50, 14,
                      child | BS_DEFPUSHBUTTON | WS_TABSTOP},
-    control_template{K::push_button, IDCANCEL, u"&отказ", 115, 74, 50, 14, child | WS_TABSTOP},
-    control_template{K::static_text, idc_static, u"файл:", 7, 42, 21, 8, child | WS_GROUP},
+    control_template{K::push_button, IDCANCEL, window_texts::cancel_button.data(), 115, 74, 50, 14,
+                     child | WS_TABSTOP},
+    control_template{K::static_text, idc_static, window_texts::file_caption.data(), 7, 42, 21, 8,
+                     child | WS_GROUP},
     control_template{K::progress_bar, idc_progress, u"", 7, 55, 158, 14, child | PBS_SMOOTH},
     control_template{K::static_text, idc_static, messages::sender_number_caption.data(), 7, 26, 69,
                      8, child | WS_GROUP},
@@ -70,10 +76,11 @@ constexpr std::array receive_controls{
 };
 
 constexpr std::array templates{
-    dialog_template{idd_about, u"about Halvik", 145, 31, dialog_frame, 0, u"MS Shell Dlg", 8, 400,
-                    about_controls},
-    dialog_template{idd_main, u"Halvik", 99, 45, dialog_frame | WS_VISIBLE | WS_MINIMIZEBOX,
-                    WS_EX_APPWINDOW, u"MS Shell Dlg", 8, 400, main_controls},
+    dialog_template{idd_about, window_texts::about_caption.data(), 145, 31, dialog_frame, 0,
+                    u"MS Shell Dlg", 8, 400, about_controls},
+    dialog_template{idd_main, window_texts::main_caption.data(), 99, 45,
+                    dialog_frame | WS_VISIBLE | WS_MINIMIZEBOX, WS_EX_APPWINDOW, u"MS Shell Dlg", 8,
+                    400, main_controls},
     dialog_template{idd_send_file, messages::send_a_file.data(), 172, 95, dialog_frame, 0,
                     u"MS Shell Dlg", 8, 400, send_controls},
     dialog_template{idd_receive_file, messages::receive_a_file.data(), 172, 95, dialog_frame, 0,

@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "ids/resource_ids.h"
+#include "texts/window_texts.h"
 
 namespace {
 
 constexpr std::array<std::pair<int, std::u16string_view>, 2> strings{{
-    {ids_about_item, u"&About Halvik..."},
-    {ids_sockets_failed, u"Windows sockets initialization failed."},
+    {ids_about_item, window_texts::about_item},
+    {ids_sockets_failed, window_texts::sockets_failed},
 }};
 
 }  // namespace
