@@ -89,13 +89,12 @@ void warn_if_exposed(const loaded_start_value& loaded) {
     if (loaded.result != loaded_start_value::state::in_force) return;
     if (start_value_in_force() == default_start_value()) return;
     if (!readable_by_others(loaded.file)) return;
-    say(cli_texts::settings_file_exposed(loaded.file.c_str()));
+    say(cli_texts::settings_file_exposed(loaded.file));
 }
 
 // An unusable speed setting leaves the plain transfer; the user should know it did.
 void warn_about(const transfer_settings& settings) {
-    for (const std::string& key : settings.invalid_keys)
-        say(cli_texts::invalid_setting(key.c_str()));
+    for (const std::string& key : settings.invalid_keys) say(cli_texts::invalid_setting(key));
 }
 
 // The file to send is looked at before anything is asked or opened, as terminal tools do.
@@ -107,7 +106,7 @@ bool source_is_readable(const std::string& path, terminal_view& view) {
                                    ? std::string(cli_texts::not_a_regular_file)
                                    : system_error_text(check.error);
     view.message_box(std::u16string(messages::file_cannot_be_opened));
-    say(cli_texts::about_file(path.c_str(), reason.c_str()));
+    say(cli_texts::about_file(path, reason));
     return false;
 }
 
@@ -131,13 +130,13 @@ int new_start_value(const cli_options& options) {
         const start_value_write written = write_start_value(path, text);
         switch (written.result) {
             case start_value_written::written:
-                say(cli_texts::start_value_written_to(path.c_str()));
+                say(cli_texts::start_value_written_to(path));
                 break;
             case start_value_written::file_error:
-                say(cli_texts::about_file(path.c_str(), system_error_text(written.error).c_str()));
+                say(cli_texts::about_file(path, system_error_text(written.error)));
                 return exit_local_file;
             case start_value_written::not_read_back:
-                say(cli_texts::about_file(path.c_str(), cli_texts::start_value_not_read_back));
+                say(cli_texts::about_file(path, cli_texts::start_value_not_read_back));
                 return exit_local_file;
         }
     }
