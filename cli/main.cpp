@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "cli/exit_status.h"
-#include "cli/help_text.h"
 #include "cli/interrupt.h"
 #include "cli/line_input.h"
 #include "cli/options.h"
@@ -35,13 +35,25 @@
 #include "settings/start_value_file.h"
 #include "settings/start_value_setting.h"
 #include "settings/transfer_settings.h"
+#include "texts/cli_help_text.h"
+#include "texts/cli_texts.h"
 
 namespace {
 
 cancel_token interrupt_token;
 
-int usage_error(const std::string& why) {
-    std::fprintf(stderr, "halvik-cli: %s\n%s", why.c_str(), cli_usage_hint);
+void put(std::string_view text, std::FILE* stream) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// One of the program's own lines on standard error.
+void say(std::string_view line) {
+    put(cli_texts::joined({cli_texts::program_name, ": ", line, "\n"}), stderr);
+}
+
+int usage_error(std::string_view why) {
+    put(cli_texts::joined({cli_texts::program_name, ": ", why, "\n", cli_texts::usage_hint, "\n"}),
+        stderr);
     return exit_bad_usage;
 }
 
@@ -77,18 +89,12 @@ void warn_if_exposed(const loaded_start_value& loaded) {
     if (loaded.result != loaded_start_value::state::in_force) return;
     if (start_value_in_force() == default_start_value()) return;
     if (!readable_by_others(loaded.file)) return;
-    std::fprintf(stderr,
-                 "halvik-cli: внимание: файлът с настройките %s може да се чете от други "
-                 "потребители, а началната стойност в него е тайна (chmod 600)\n",
-                 loaded.file.c_str());
+    say(cli_texts::settings_file_exposed(loaded.file));
 }
 
 // An unusable speed setting leaves the plain transfer; the user should know it did.
 void warn_about(const transfer_settings& settings) {
-    for (const std::string& key : settings.invalid_keys)
-        std::fprintf(stderr,
-                     "halvik-cli: настройката %s е невалидна; важи стойността по подразбиране\n",
-                     key.c_str());
+    for (const std::string& key : settings.invalid_keys) say(cli_texts::invalid_setting(key));
 }
 
 // The file to send is looked at before anything is asked or opened, as terminal tools do.
@@ -97,10 +103,10 @@ bool source_is_readable(const std::string& path, terminal_view& view) {
     const source_check check = check_source_file(path);
     if (check.result == source_check::outcome::readable) return true;
     const std::string reason = check.result == source_check::outcome::not_a_file
-                                   ? "не е обикновен файл"
+                                   ? std::string(cli_texts::not_a_regular_file)
                                    : system_error_text(check.error);
     view.message_box(std::u16string(messages::file_cannot_be_opened));
-    std::fprintf(stderr, "halvik-cli: %s: %s\n", path.c_str(), reason.c_str());
+    say(cli_texts::about_file(path, reason));
     return false;
 }
 
@@ -115,7 +121,7 @@ progress_drawing drawing_for_stderr() {
 int new_start_value(const cli_options& options) {
     const std::optional<keystream_words> value = random_start_value();
     if (!value) {
-        std::fprintf(stderr, "halvik-cli: системата не даде случайни байтове\n");
+        say(cli_texts::no_random_bytes);
         return exit_local_file;
     }
     const std::string text = format_start_value(*value);
@@ -124,17 +130,13 @@ int new_start_value(const cli_options& options) {
         const start_value_write written = write_start_value(path, text);
         switch (written.result) {
             case start_value_written::written:
-                std::fprintf(stderr, "halvik-cli: записана в %s\n", path.c_str());
+                say(cli_texts::start_value_written_to(path));
                 break;
             case start_value_written::file_error:
-                std::fprintf(stderr, "halvik-cli: %s: %s\n", path.c_str(),
-                             system_error_text(written.error).c_str());
+                say(cli_texts::about_file(path, system_error_text(written.error)));
                 return exit_local_file;
             case start_value_written::not_read_back:
-                std::fprintf(stderr,
-                             "halvik-cli: %s: стойността не може да бъде записана така, че да "
-                             "бъде прочетена; поправи файла на ръка\n",
-                             path.c_str());
+                say(cli_texts::about_file(path, cli_texts::start_value_not_read_back));
                 return exit_local_file;
         }
     }
@@ -184,8 +186,8 @@ int run(const cli_options& options) {
                 std::fputc('\n', stderr);  // the prompt's line is left unfinished
                 return exit_status(cli_result::abandoned, interrupt_signal());
             case line_read::end_of_input:
-                return usage_error(receiving ? "не е въведен номер на изпращач"
-                                             : "не е въведен номер на получател");
+                return usage_error(receiving ? cli_texts::no_sender_number_typed
+                                             : cli_texts::no_recipient_number_typed);
         }
     }
     view.peer_number() = from_utf8(number);
@@ -231,10 +233,10 @@ int main(int argc, char** argv) {
     const cli_options& options = *parsed.options;
     switch (options.command) {
         case cli_command::help:
-            std::fputs(cli_help_text, stdout);
+            put(cli_texts::help_text, stdout);
             return exit_success;
         case cli_command::version:
-            std::fputs(cli_version_text, stdout);
+            put(cli_texts::version_text, stdout);
             return exit_success;
         case cli_command::new_start_value:
             return new_start_value(options);

@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "texts/cli_texts.h"
 #include "texts/texts.h"
 
 namespace {
 
-parsed_options fail(std::string why) {
-    return {std::nullopt, std::move(why)};
+parsed_options fail(std::string_view why) {
+    return {std::nullopt, std::string(why)};
 }
 
 bool parse_port(std::string_view text, unsigned& port) {
@@ -64,10 +65,10 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
         const bool takes_value =
             name == "--from" || name == "--to" || name == "--port" || name == "--in-flight";
         if (takes_value && !value) {
-            if (i + 1 == arguments.size()) return fail("опцията " + name + " иска стойност");
+            if (i + 1 == arguments.size()) return fail(cli_texts::option_needs_value(name));
             value = arguments[++i];
         }
-        if (!takes_value && value) return fail("опцията " + name + " не приема стойност");
+        if (!takes_value && value) return fail(cli_texts::option_takes_no_value(name));
 
         if (name == "--help" || name == "-h") {
             help = true;
@@ -88,7 +89,7 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
         } else if (name == "--flush-at-end") {
             options.flush_at_end = true;
         } else {
-            return fail("непозната опция " + argument);
+            return fail(cli_texts::unknown_option(argument));
         }
     }
 
@@ -101,41 +102,39 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
         return {options, {}};
     }
 
-    if (operands.empty()) return fail("липсва команда: receive, send или new-start-value");
+    if (operands.empty()) return fail(cli_texts::no_command);
     if (operands[0] == "new-start-value") {
-        if (operands.size() > 1) return fail("излишен аргумент " + operands[1]);
+        if (operands.size() > 1) return fail(cli_texts::extra_argument(operands[1]));
         if (from || to || port_text || options.verbose)
-            return fail("new-start-value приема само --write");
+            return fail(cli_texts::new_start_value_takes_only_write);
         options.command = cli_command::new_start_value;
         return {options, {}};
     }
-    if (options.write) return fail("--write е за new-start-value");
+    if (options.write) return fail(cli_texts::write_is_for_new_start_value);
     if (operands[0] == "receive") {
         command = cli_command::receive;
     } else if (operands[0] == "send") {
         command = cli_command::send;
     } else {
-        return fail("непозната команда " + operands[0]);
+        return fail(cli_texts::unknown_command(operands[0]));
     }
-    if (operands.size() < 2) return fail("липсва файл");
-    if (operands.size() > 2) return fail("излишен аргумент " + operands[2]);
+    if (operands.size() < 2) return fail(cli_texts::no_file);
+    if (operands.size() > 2) return fail(cli_texts::extra_argument(operands[2]));
     if (operands[1].empty()) return fail(to_utf8(messages::no_file_chosen));
 
-    if (*command == cli_command::receive && to)
-        return fail("--to е за send; при receive номерът на изпращача се дава с --from");
-    if (*command == cli_command::send && from)
-        return fail("--from е за receive; при send номерът на получателя се дава с --to");
+    if (*command == cli_command::receive && to) return fail(cli_texts::to_is_for_send);
+    if (*command == cli_command::send && from) return fail(cli_texts::from_is_for_receive);
     if (port_text && !parse_port(*port_text, options.port))
-        return fail("--port иска число от 0 до 65535, не " + *port_text);
+        return fail(cli_texts::bad_port(*port_text));
     // Each mode changes one side's loop only.
-    if (*command == cli_command::receive && in_flight_text) return fail("--in-flight е за send");
+    if (*command == cli_command::receive && in_flight_text)
+        return fail(cli_texts::in_flight_is_for_send);
     if (*command == cli_command::send && options.flush_at_end)
-        return fail("--flush-at-end е за receive");
+        return fail(cli_texts::flush_at_end_is_for_receive);
     if (in_flight_text) {
         unsigned chunks = 0;
         if (!parse_in_flight(*in_flight_text, chunks))
-            return fail("--in-flight иска число от 1 до " + std::to_string(chunks_in_flight_limit) +
-                        ", не " + *in_flight_text);
+            return fail(cli_texts::bad_in_flight(chunks_in_flight_limit, *in_flight_text));
         options.chunks_in_flight = chunks;
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "texts/cli_texts.h"
 
 struct own_name_line::state {
     std::mutex mutex;
@@ -27,7 +28,8 @@ void own_name_line::start(const socket_end& dotted) {
     }
     lookup_.start(dotted, [state = state_](const std::optional<socket_end>& named) {
         if (named) {
-            const std::string line = "твоят номер по име: " + to_utf8(format_peer_number(*named));
+            const std::string line =
+                std::string(cli_texts::own_name_caption) + to_utf8(format_peer_number(*named));
             std::fprintf(stderr, "%s\n", line.c_str());
             std::fflush(stderr);
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "texts/cli_texts.h"
 
 namespace {
 
@@ -111,9 +112,8 @@ std::string format_progress(const std::string& name, const progress_sample& samp
         sample.bytes_per_second
             ? format_bytes(static_cast<std::uint64_t>(*sample.bytes_per_second)) + "/s"
             : std::string("-- B/s");
-    const std::string left =
-        "остават " +
-        (sample.seconds_left ? format_duration(*sample.seconds_left) : std::string("-:--"));
+    const std::string left = cli_texts::time_left(
+        sample.seconds_left ? format_duration(*sample.seconds_left) : std::string("-:--"));
     return fit(name, percent_text(sample.percent), {carried, speed, left}, columns);
 }
 
@@ -123,7 +123,7 @@ std::string format_final(const std::string& name, std::uint64_t total, double se
     if (seconds > 0)
         fields.push_back(
             format_bytes(static_cast<std::uint64_t>(static_cast<double>(total) / seconds)) + "/s");
-    fields.push_back("за " + format_duration(seconds));
+    fields.push_back(cli_texts::time_taken(format_duration(seconds)));
     return fit(name, percent_text(100), fields, columns);
 }
 

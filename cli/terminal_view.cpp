@@ -11,6 +11,7 @@
 #include "platform/terminal.h"
 #include "sessions/messages.h"
 #include "sessions/own_socket.h"
+#include "texts/cli_texts.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool terminal_view::create_socket(unsigned port) {
     // where they stay open, silent, on a code they have no text for, a program that is
     // about to end must say why.
     if (text.empty() && code == WSAEADDRINUSE && port != 0)
-        text = u"портът " + from_utf8(std::to_string(port)) + u" вече се използва";
+        text = from_utf8(cli_texts::port_in_use(port));
     message_box(text.empty() ? socket_error_fallback(code) : text);
     socket_.reset();
     return false;
@@ -76,9 +77,7 @@ void terminal_view::say_own_name() {
 
 void terminal_view::connection_turned_away(const std::u16string& looked_up,
                                            const std::u16string& dotted) {
-    std::u16string line = u"отхвърлена връзка от " + looked_up;
-    if (looked_up != dotted) line += u" (" + dotted + u")";
-    print_line(line);
+    print_line(cli_texts::connection_turned_away(to_utf8(looked_up), to_utf8(dotted)));
 }
 
 // With two networks the connection may leave from an address other than the outward one that
@@ -88,8 +87,7 @@ void terminal_view::connection_made() {
     if (own_number_.empty() || !socket_ || !local_number(*socket_, end)) return;
     const std::u16string leaving = format_peer_number(end);
     if (leaving != own_number_)
-        print_line(u"връзката излиза от " + leaving + u", а не от " + own_number_ +
-                   u": получателят вижда номера " + leaving);
+        print_line(cli_texts::connection_leaves_from(to_utf8(leaving), to_utf8(own_number_)));
 }
 
 void terminal_view::set_known_size(std::optional<std::uint64_t> size) {
@@ -101,7 +99,7 @@ void terminal_view::on_wait() {
     if (side_ != side::receive || waiting_said_ || bytes_carried() > 0) return;
     waiting_said_ = true;
     if (drawing_ != progress_drawing::none || verbose_)
-        print_line(u"чакам връзка от изпращача " + peer_number_);
+        print_line(cli_texts::waiting_for_sender(to_utf8(peer_number_)));
 }
 
 void terminal_view::finish(bool succeeded) {
@@ -114,8 +112,8 @@ void terminal_view::finish(bool succeeded) {
     meter_->finish(bytes);
     if (!verbose_) return;
     const double seconds = meter_->seconds_since_start();
-    std::string line = side_ == side::receive ? "получен: " : "изпратен: ";
-    line += to_utf8(file_name_) + ", " + std::to_string(bytes) + " байта";
+    std::string line =
+        cli_texts::carried_summary(side_ == side::receive, to_utf8(file_name_), bytes);
     if (seconds > 0) {
         line += ", " + format_duration(seconds);
         line += ", " +
@@ -149,8 +147,12 @@ void terminal_view::renew_socket() {
 }
 
 void terminal_view::print_line(const std::u16string& text) {
+    print_line(to_utf8(text));
+}
+
+void terminal_view::print_line(const std::string& text) {
     own_name_.seal();
     if (meter_) meter_->clear();
-    std::fprintf(stderr, "%s\n", to_utf8(text).c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
 }

@@ -69,6 +69,7 @@ class terminal_view : public transfer_view {
 
   private:
     void print_line(const std::u16string& text);
+    void print_line(const std::string& text);  // UTF-8
 
     side side_;
     std::u16string file_name_;

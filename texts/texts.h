@@ -3,9 +3,10 @@
 #include <string_view>
 
 // The program's texts that the windows, the runs and halvik-cli show, in one place, so that the
-// same thing always reads the same. The texts keyed by socket error code are in
-// socket_error_texts.h; the dialog templates' own texts in res/; what only halvik-cli says (its
-// usage, its progress line) stays with it.
+// same thing always reads the same. Every other text is in this folder too: those keyed by
+// socket error code in socket_error_texts.h, what only the windows say (the templates' own
+// texts, the string table) in window_texts.h, what only halvik-cli says in cli_texts.h and its
+// usage in cli_help_text.h.
 
 namespace messages {
 

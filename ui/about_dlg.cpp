@@ -1,9 +1,9 @@
 #include "ui/about_dlg.h"
 
 #include "ids/resource_ids.h"
+#include "texts/window_texts.h"
 
-CAboutDlg::CAboutDlg()
-    : CDialog(idd_about), about_text(u"Име: Halvik developers\nЕлектронна поща: няма") {
+CAboutDlg::CAboutDlg() : CDialog(idd_about), about_text(window_texts::about_text) {
     setObjectName(QStringLiteral("CAboutDlg"));
 }
 

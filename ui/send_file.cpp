@@ -3,6 +3,7 @@
 #include "ids/resource_ids.h"
 #include "sessions/send_session.h"
 #include "texts/texts.h"
+#include "texts/window_texts.h"
 
 send_file::send_file()
     : transfer_dialog(
@@ -11,7 +12,7 @@ send_file::send_file()
            {},
            std::u16string(messages::no_number_typed),
            {},
-           u"undefined"}) {
+           std::u16string(window_texts::no_own_number_yet)}) {
     setObjectName(QStringLiteral("send_file"));
 }
 

@@ -5,13 +5,15 @@
 #include <QShortcut>
 
 #include "res/dialog_template.h"
+#include "texts/window_texts.h"
 #include "ui/dialog.h"
+#include "ui/qt_text.h"
 
 CMenu::CMenu(CDialog& owner) : owner_(owner), menu_(&owner) {
     const std::uint32_t style = owner.template_data().style;
-    // The names a Bulgarian desktop gives its own window menu's items.
-    if (style & WS_MINIMIZEBOX) AppendMenu(MF_STRING, SC_MINIMIZE, QStringLiteral("&Минимизиране"));
-    if (style & WS_SYSMENU) AppendMenu(MF_STRING, SC_CLOSE, QStringLiteral("&Затваряне"));
+    if (style & WS_MINIMIZEBOX)
+        AppendMenu(MF_STRING, SC_MINIMIZE, qt_text(window_texts::minimize_item));
+    if (style & WS_SYSMENU) AppendMenu(MF_STRING, SC_CLOSE, qt_text(window_texts::close_item));
     // Alt+Space belongs to the desktop's own window menu; these two keys reach ours.
     for (const QKeySequence& keys :
          {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {

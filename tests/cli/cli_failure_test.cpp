@@ -54,13 +54,15 @@ TEST_P(cli_unreadable_source, fails_at_once_as_a_local_file_problem) {
     EXPECT_EQ(sender.out(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(sources, cli_unreadable_source,
-                         ::testing::Values(unreadable_case{"missing", "No such file or directory"},
-                                           unreadable_case{"folder", "Is a directory"},
-                                           unreadable_case{"under_a_file", "Not a directory"},
-                                           unreadable_case{"dangling_link",
-                                                           "No such file or directory"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    sources, cli_unreadable_source,
+    ::testing::Values(unreadable_case{"missing", "No such file or directory"},
+                      unreadable_case{"folder", "Is a directory"},
+                      unreadable_case{"under_a_file", "Not a directory"},
+                      unreadable_case{"dangling_link", "No such file or directory"},
+                      unreadable_case{"fifo", "не е обикновен файл"},
+                      unreadable_case{"character_device", "не е обикновен файл"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(cli_exit, target_in_a_missing_folder_is_a_local_file_problem) {
     cli_folder folder;

@@ -62,6 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
             "flush_at_end_with_value", {"receive", "f", "--flush-at-end=1"}, "не приема стойност"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The reason and the hint, each a line of its own, and nothing else.
+TEST(cli_bad_usage_lines, are_the_reason_then_the_hint) {
+    cli_folder folder;
+    child_process cli({cli_binary(), "send"}, folder.environment());
+    EXPECT_EQ(cli.wait(), 2);
+    EXPECT_EQ(cli.err(), "halvik-cli: липсва файл\nвиж: halvik-cli --help\n");
+}
+
 TEST(cli_help, tells_usage_options_and_every_exit_status) {
     child_process cli({cli_binary(), "--help"});
     EXPECT_EQ(cli.wait(), 0);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <string_view>
+
 #include "version/version.h"
 
-inline constexpr char cli_version_text[] = "halvik-cli " HALVIK_VERSION "\n";
+// What halvik-cli --version and --help print, each whole, with its last line end.
 
-inline constexpr char cli_usage_hint[] = "виж: halvik-cli --help\n";
+namespace cli_texts {
 
-inline constexpr char cli_help_text[] =
+inline constexpr std::string_view version_text = "halvik-cli " HALVIK_VERSION "\n";
+
+inline constexpr std::string_view help_text =
     R"(употреба: halvik-cli receive ФАЙЛ [--from ХОСТ:ПОРТ] [--port N] [--flush-at-end]
                                     [--verbose]
           halvik-cli send ФАЙЛ [--to ХОСТ:ПОРТ] [--port N] [--in-flight N] [--verbose]
@@ -79,3 +83,5 @@ $XDG_CONFIG_HOME/Local AppWizard-Generated Applications/halvik.conf
   4     проблем с гнездото, връзката или комуникацията
   130   изоставено с Ctrl-C (129: SIGHUP, 143: SIGTERM)
 )";
+
+}  // namespace cli_texts

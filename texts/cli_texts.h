@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// What only halvik-cli says, in UTF-8 as the terminal takes it: its command-line errors, its
+// lines on standard error, the words of its progress line and its closing summary. A line with
+// a value in it is built here whole, so no format string leaves this file. Its usage text is in
+// cli_help_text.h; the texts it shares with the windows are in texts.h.
+
+namespace cli_texts {
+
+inline std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
+
+// Before each of the program's own lines on standard error.
+inline constexpr std::string_view program_name = "halvik-cli";
+
+// The command line.
+inline std::string option_needs_value(std::string_view option) {
+    return joined({"опцията ", option, " иска стойност"});
+}
+inline std::string option_takes_no_value(std::string_view option) {
+    return joined({"опцията ", option, " не приема стойност"});
+}
+inline std::string unknown_option(std::string_view argument) {
+    return joined({"непозната опция ", argument});
+}
+inline std::string unknown_command(std::string_view command) {
+    return joined({"непозната команда ", command});
+}
+inline std::string extra_argument(std::string_view argument) {
+    return joined({"излишен аргумент ", argument});
+}
+inline constexpr std::string_view no_command = "липсва команда: receive, send или new-start-value";
+inline constexpr std::string_view no_file = "липсва файл";
+inline constexpr std::string_view new_start_value_takes_only_write =
+    "new-start-value приема само --write";
+inline constexpr std::string_view write_is_for_new_start_value = "--write е за new-start-value";
+inline constexpr std::string_view to_is_for_send =
+    "--to е за send; при receive номерът на изпращача се дава с --from";
+inline constexpr std::string_view from_is_for_receive =
+    "--from е за receive; при send номерът на получателя се дава с --to";
+inline constexpr std::string_view in_flight_is_for_send = "--in-flight е за send";
+inline constexpr std::string_view flush_at_end_is_for_receive = "--flush-at-end е за receive";
+inline std::string bad_port(std::string_view given) {
+    return joined({"--port иска число от 0 до 65535, не ", given});
+}
+inline std::string bad_in_flight(unsigned limit, std::string_view given) {
+    return joined({"--in-flight иска число от 1 до ", std::to_string(limit), ", не ", given});
+}
+// After a usage error, on a line of its own.
+inline constexpr std::string_view usage_hint = "виж: halvik-cli --help";
+
+// The other side's number, when standard input ends before one is typed.
+inline constexpr std::string_view no_sender_number_typed = "не е въведен номер на изпращач";
+inline constexpr std::string_view no_recipient_number_typed = "не е въведен номер на получател";
+
+// The settings.
+inline std::string settings_file_exposed(std::string_view path) {
+    return joined({"внимание: файлът с настройките ", path,
+                   " може да се чете от други потребители, а началната стойност в него е тайна "
+                   "(chmod 600)"});
+}
+inline std::string invalid_setting(std::string_view key) {
+    return joined({"настройката ", key, " е невалидна; важи стойността по подразбиране"});
+}
+
+// new-start-value.
+inline constexpr std::string_view no_random_bytes = "системата не даде случайни байтове";
+inline std::string start_value_written_to(std::string_view path) {
+    return joined({"записана в ", path});
+}
+inline constexpr std::string_view start_value_not_read_back =
+    "стойността не може да бъде записана така, че да бъде прочетена; поправи файла на ръка";
+
+// Why a local file cannot be used: the file, then the reason.
+inline std::string about_file(std::string_view path, std::string_view reason) {
+    return joined({path, ": ", reason});
+}
+inline constexpr std::string_view not_a_regular_file = "не е обикновен файл";
+
+// The own socket, the wait and the connection.
+inline std::string port_in_use(unsigned port) {
+    return joined({"портът ", std::to_string(port), " вече се използва"});
+}
+inline constexpr std::string_view own_name_caption = "твоят номер по име: ";
+inline std::string waiting_for_sender(std::string_view number) {
+    return joined({"чакам връзка от изпращача ", number});
+}
+// looked_up: the name the name service gave for the connection's address, or that address.
+inline std::string connection_turned_away(std::string_view looked_up, std::string_view dotted) {
+    std::string line = joined({"отхвърлена връзка от ", looked_up});
+    if (looked_up != dotted) line += joined({" (", dotted, ")"});
+    return line;
+}
+inline std::string connection_leaves_from(std::string_view leaving, std::string_view own_number) {
+    return joined({"връзката излиза от ", leaving, ", а не от ", own_number,
+                   ": получателят вижда номера ", leaving});
+}
+
+// The progress line's fields that are words; duration is already formatted.
+inline std::string time_left(std::string_view duration) {
+    return joined({"остават ", duration});
+}
+inline std::string time_taken(std::string_view duration) {
+    return joined({"за ", duration});
+}
+
+// The closing summary with --verbose begins "получен: data.bin, 4096 байта".
+inline std::string carried_summary(bool received, std::string_view file, std::uint64_t bytes) {
+    return joined(
+        {received ? "получен: " : "изпратен: ", file, ", ", std::to_string(bytes), " байта"});
+}
+
+}  // namespace cli_texts
