@@ -47,11 +47,14 @@ TEST(archive, a_small_read_takes_what_has_arrived_and_keeps_the_rest) {
     sender.out.Write("12345678", 8);
     sender.out.Flush();
     char byte;
+    EXPECT_TRUE(receiver.in.IsBufferEmpty());
     ASSERT_EQ(receiver.in.Read(&byte, 1), 1u);
     EXPECT_EQ(byte, '1');
+    EXPECT_FALSE(receiver.in.IsBufferEmpty());
     char rest[7];
     ASSERT_EQ(receiver.in.Read(rest, 7), 7u);
     EXPECT_EQ(std::string(rest, 7), "2345678");
+    EXPECT_TRUE(receiver.in.IsBufferEmpty());
 }
 
 TEST(archive, carries_more_than_the_socket_buffers_hold) {
@@ -61,9 +64,13 @@ TEST(archive, carries_more_than_the_socket_buffers_hold) {
     std::thread writer([&] {
         CSocketFile file(&pair.client);
         CArchive out(&file, CArchive::store);
-        // Pieces that straddle the archive's buffer edge.
-        for (std::size_t at = 0; at < sent.size(); at += 3000) {
-            out.Write(sent.data() + at, std::min<std::size_t>(3000, sent.size() - at));
+        // Pieces that straddle the archive's buffer edge, and blocks of the buffer's size
+        // and more, which go out directly when nothing is collected before them.
+        const std::size_t pieces[] = {3000, 4096, 9000, 1, 65536, 4095, 4096, 8192};
+        for (std::size_t at = 0, i = 0; at < sent.size(); ++i) {
+            const std::size_t piece = std::min(pieces[i % std::size(pieces)], sent.size() - at);
+            out.Write(sent.data() + at, piece);
+            at += piece;
         }
         out.Close();
     });
