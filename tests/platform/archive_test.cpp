@@ -66,7 +66,7 @@ TEST(archive, carries_more_than_the_socket_buffers_hold) {
         CArchive out(&file, CArchive::store);
         // Pieces that straddle the archive's buffer edge, and blocks of the buffer's size
         // and more, which go out directly when nothing is collected before them.
-        const std::size_t pieces[] = {3000, 4096, 9000, 1, 65536, 4095, 4096, 8192};
+        const std::size_t pieces[] = {4096, 3000, 9000, 1, 65536, 4095, 288, 8192};
         for (std::size_t at = 0, i = 0; at < sent.size(); ++i) {
             const std::size_t piece = std::min(pieces[i % std::size(pieces)], sent.size() - at);
             out.Write(sent.data() + at, piece);
