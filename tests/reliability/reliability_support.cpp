@@ -46,7 +46,7 @@ bool own_namespace(const char* kind) {
 }
 
 // Every test here connects to own numbers and mounts file systems: both must stay inside
-// namespaces of the test's own, which the CTest launcher (`unshare -n -m`) provides.
+// namespaces of the test's own, which the CTest launcher (`with_own_loopback -m`) provides.
 class private_namespaces : public testing::Environment {
   public:
     void SetUp() override {

@@ -109,7 +109,7 @@ class scratch_folder {
     std::filesystem::path path_;
 };
 
-// Mounts in the test's own mount namespace (the tests run under `unshare -m`).
+// Mounts in the test's own mount namespace (the tests run under `with_own_loopback -m`).
 void mount_tmpfs(const std::filesystem::path& at, const std::string& options);
 void remount_read_only(const std::filesystem::path& at);
 void bind_read_only(const std::filesystem::path& path);  // a file or folder over itself
