@@ -27,9 +27,10 @@
 
 namespace {
 
+// The toolkit's event loop makes and drops descriptors of its own as it sees fit.
 std::size_t settled_descriptors() {
     wait_for_own_name_lookups();
-    return open_descriptors();
+    return open_descriptors(event_loop_descriptors::left_out);
 }
 
 // Runs the dialog modally; script works it from inside its modal loop.

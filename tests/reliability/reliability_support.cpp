@@ -130,12 +130,6 @@ void background_session::join() {
     if (state_->thread.joinable()) state_->thread.join();
 }
 
-std::size_t open_descriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-    return count - 1;  // the iterator's own
-}
-
 namespace {
 
 std::size_t status_kib(const std::string& field) {
