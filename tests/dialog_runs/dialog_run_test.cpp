@@ -22,6 +22,7 @@
 #include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/session_fixture.h"
 #include "tests/ui/own_name_lookups_settled.h"
+#include "tests/ui/run_modal.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
@@ -31,12 +32,6 @@ namespace {
 std::size_t settled_descriptors() {
     wait_for_own_name_lookups();
     return open_descriptors(event_loop_descriptors::left_out);
-}
-
-// Runs the dialog modally; script works it from inside its modal loop.
-void run_modal(CDialog& dialog, std::function<void()> script) {
-    QTimer::singleShot(0, &dialog, std::move(script));
-    dialog.DoModal();
 }
 
 // Does work once the dialog's run is waiting on a socket: timers fire only in its pump then.
