@@ -1,5 +1,3 @@
-#include <sys/mount.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,24 +15,14 @@ TEST_P(cli_window_failure, receiver_stopping_mid_file_ends_the_sender_as_in_lock
     cli_folder folder;
     const auto small = folder / "small";
     std::filesystem::create_directory(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0)
-        << "needs a mount namespace of its own";
-    struct unmount {
-        std::filesystem::path path;
-        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount_at_end{small};
+    const scoped_tmpfs own(small, "size=64k");
+    ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
     write_bytes(folder / "source", pattern_bytes(2 * 1024 * 1024 + 5, 8));
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
-
-    child_process receiver({cli_binary(), "receive", (small / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                           folder.environment());
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port, "--in-flight", GetParam()},
-                         folder.environment());
+    cli_pair pair(folder);
+    ASSERT_TRUE(pair.start_receiver(small / "target")) << pair.receiver().err();
+    pair.start_sender(folder / "source", {"--in-flight", GetParam()});
+    child_process& receiver = pair.receiver();
+    child_process& sender = pair.sender();
 
     EXPECT_EQ(receiver.wait(), 3);
     EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
