@@ -130,32 +130,6 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
 }
 
-// A full disk at the receiver is a local file problem there and a broken connection at the
-// sender; what was there before stays.
-TEST(cli_exit, full_disk_at_the_receiver_is_a_local_file_problem) {
-    cli_folder folder;
-    const auto small = folder / "small";
-    std::filesystem::create_directory(small);
-    const scoped_tmpfs own(small, "size=64k");
-    ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
-    write_bytes(small / "target", pattern_bytes(10, 6));
-    write_bytes(folder / "source", pattern_bytes(200000, 6));
-    cli_pair pair(folder);
-    ASSERT_TRUE(pair.start_receiver(small / "target")) << pair.receiver().err();
-    pair.start_sender(folder / "source");
-    child_process& receiver = pair.receiver();
-    child_process& sender = pair.sender();
-    EXPECT_EQ(receiver.wait(), 3);
-    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
-        << receiver.err();
-    EXPECT_EQ(sender.wait(), 4);
-    EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
-    EXPECT_EQ(read_bytes(small / "target"), pattern_bytes(10, 6));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small),
-                            std::filesystem::directory_iterator()),
-              1);
-}
-
 class cli_abandon : public ::testing::TestWithParam<int> {};
 
 // Ctrl-C, a kill and a closed terminal all abandon the wait the same way.

@@ -86,26 +86,57 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) ? "_named_new_file" : "_unnamed_new_file");
     });
 
-// A disk that fills on the last chunk: the receiver cannot store the file, so the sender must
-// not hear that it arrived.
-TEST(cli_store, a_disk_full_on_the_last_chunk_fails_both_ends) {
+// A full disk at the receiver is a local file problem there and a broken connection at the
+// sender, which must not hear that the file arrived; a target that was there before stays.
+// The sender ends the same way whatever its window: window 1 is the lock-step run the
+// others are held to.
+struct full_disk_case {
+    const char* name;
+    std::size_t source_size;
+    bool target_there_before;
+    const char* in_flight;  // nullptr: the default window
+};
+
+class cli_full_disk : public testing::TestWithParam<full_disk_case> {};
+
+TEST_P(cli_full_disk, fails_both_ends_and_leaves_the_folder_as_it_was) {
+    const full_disk_case& c = GetParam();
     cli_folder folder;
     const auto small = folder / "small";
     std::filesystem::create_directory(small);
     const scoped_tmpfs own(small, "size=64k");
     ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
-    write_bytes(folder / "source", pattern_bytes(65537, 6));
+    if (c.target_there_before) write_bytes(small / "target", pattern_bytes(10, 6));
+    write_bytes(folder / "source", pattern_bytes(c.source_size, 6));
     cli_pair pair(folder);
     ASSERT_TRUE(pair.start_receiver(small / "target")) << pair.receiver().err();
-    pair.start_sender(folder / "source");
+    if (c.in_flight != nullptr)
+        pair.start_sender(folder / "source", {"--in-flight", c.in_flight});
+    else
+        pair.start_sender(folder / "source");
     child_process& receiver = pair.receiver();
     child_process& sender = pair.sender();
+
     EXPECT_EQ(receiver.wait(), 3);
     EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
         << receiver.err();
     EXPECT_EQ(sender.wait(), 4);
     EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
-    EXPECT_TRUE(std::filesystem::is_empty(small));
+    if (c.target_there_before) {
+        EXPECT_EQ(names_in(small), std::vector<std::string>{"target"});
+        EXPECT_EQ(read_bytes(small / "target"), pattern_bytes(10, 6));
+    } else {
+        EXPECT_TRUE(std::filesystem::is_empty(small));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, cli_full_disk,
+    testing::Values(full_disk_case{"on_the_last_chunk", 65537, false, nullptr},
+                    full_disk_case{"with_a_target_there_before", 200000, true, nullptr},
+                    full_disk_case{"mid_file_window1", 2 * 1024 * 1024 + 5, false, "1"},
+                    full_disk_case{"mid_file_window64", 2 * 1024 * 1024 + 5, false, "64"},
+                    full_disk_case{"mid_file_window1024", 2 * 1024 * 1024 + 5, false, "1024"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

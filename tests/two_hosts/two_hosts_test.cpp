@@ -102,14 +102,28 @@ class two_hosts_test : public testing::Test {
     bool inbox_empty() const { return std::filesystem::is_empty(inbox); }
 
     // The source from the sender's window into target() at the receiver's, each given the
-    // number the other shows: the receiver's OK first, the sender's once the receiver waits.
+    // number the other shows once both are up: the receiver's OK first, the sender's once the
+    // receiver waits.
     bool start_between_windows(dialog_in_host& receiver, dialog_in_host& sender) const {
-        receiver.fill_in(sender.own_number(), target());
-        sender.fill_in(receiver.own_number(), folder / "source");
+        const std::string receiver_number = receiver.own_number();
+        const std::string sender_number = sender.own_number();
+        receiver.fill_in(sender_number, target());
+        sender.fill_in(receiver_number, folder / "source");
         receiver.tell("ok");
         if (!receiver.said("waiting")) return false;
         sender.tell("ok");
         return true;
+    }
+
+    // Both runs over, each window having shown the messages given; then both are closed.
+    static void finish_between_windows(dialog_in_host& receiver, dialog_in_host& sender,
+                                       const std::vector<std::string>& messages) {
+        ASSERT_TRUE(sender.said("done"));
+        ASSERT_TRUE(receiver.said("done"));
+        EXPECT_EQ(sender.messages(), messages);
+        EXPECT_EQ(receiver.messages(), messages);
+        EXPECT_EQ(receiver.close(), 0);
+        EXPECT_EQ(sender.close(), 0);
     }
 
     // halvik-cli on beta receiving into target() from the sender number given, verbose.
@@ -179,13 +193,8 @@ TEST_P(name_services, dialog_to_dialog_with_the_numbers_each_window_shows) {
     EXPECT_EQ(host_of(sender.own_number()), alpha_address);
 
     ASSERT_TRUE(start_between_windows(receiver, sender));
-    ASSERT_TRUE(sender.said("done"));
-    ASSERT_TRUE(receiver.said("done"));
-    EXPECT_EQ(sender.messages(), std::vector<std::string>{});
-    EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+    finish_between_windows(receiver, sender, {});
     EXPECT_EQ(read_bytes(target()), content);
-    EXPECT_EQ(receiver.close(), 0);
-    EXPECT_EQ(sender.close(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(setups, name_services, setups, setup_name);
@@ -380,13 +389,8 @@ TEST_F(two_hosts, a_partition_mid_transfer_ends_both_sides) {
     ASSERT_GE(bytes_written_by(receiver.process().pid()), 1u << 20);
     hosts.partition("beta", alpha_address);
 
-    ASSERT_TRUE(sender.said("done"));
-    ASSERT_TRUE(receiver.said("done"));
-    EXPECT_EQ(sender.messages(), std::vector<std::string>{"грешка в комуникацията"});
-    EXPECT_EQ(receiver.messages(), std::vector<std::string>{"грешка в комуникацията"});
+    finish_between_windows(receiver, sender, {"грешка в комуникацията"});
     EXPECT_TRUE(inbox_empty());
-    EXPECT_EQ(receiver.close(), 0);
-    EXPECT_EQ(sender.close(), 0);
 }
 
 // A cut that heals long before the limits run out changes nothing: the sender retransmits and
@@ -414,13 +418,8 @@ TEST_F(two_hosts, a_partition_that_heals_in_time_lets_the_transfer_go_on) {
     ASSERT_GT(hosts.dropped_packets("beta"), 0u);
     hosts.heal("beta");
 
-    ASSERT_TRUE(sender.said("done"));
-    ASSERT_TRUE(receiver.said("done"));
-    EXPECT_EQ(sender.messages(), std::vector<std::string>{});
-    EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+    finish_between_windows(receiver, sender, {});
     EXPECT_EQ(read_bytes(target()), content);
-    EXPECT_EQ(receiver.close(), 0);
-    EXPECT_EQ(sender.close(), 0);
 }
 
 // The own number needs no name service: with one that never answers, a window and halvik-cli
