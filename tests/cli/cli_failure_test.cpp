@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <map>
 
@@ -13,10 +12,7 @@
 #include <string>
 
 #include "core/peer_number.h"
-#include "core/text.h"
-#include "platform/archive.h"
 #include "platform/socket.h"
-#include "platform/socket_file.h"
 #include "platform/winsock.h"
 #include "tests/cli/cli_support.h"
 
@@ -114,86 +110,26 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     cli_folder folder;
     const auto inbox = folder / "inbox";
     std::filesystem::create_directory(inbox);
-    CSocket sender;
-    ASSERT_TRUE(sender.Create(0));
-    socket_end sender_end;
-    ASSERT_TRUE(local_number(sender, sender_end));
+    scripted_sender sender;
 
     child_process receiver({cli_binary(), "receive", (inbox / "target").string(), "--from",
-                            to_utf8(format_peer_number(sender_end)), "--verbose"},
+                            sender.number(), "--verbose"},
                            folder.environment());
-    const auto receiver_line = receiver.stdout_line("твоят номер: ");
-    ASSERT_TRUE(receiver_line);
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    const typed_peer_number receiver_number =
-        split_peer_number(from_utf8(number_of(*receiver_line)));
-    ASSERT_TRUE(
-        sender.Connect(to_utf8(receiver_number.host), static_cast<unsigned>(receiver_number.port)));
-    {
-        CSocketFile file(&sender);
-        CArchive load(&file, CArchive::load), store(&file, CArchive::store);
-        const auto header = size_header(10000);
-        unsigned char ack = 0;
-        store.Write(header.data(), header.size());
-        store.Flush();
-        ASSERT_EQ(load.Read(&ack, 1), 1u);
-        const bytes chunk = pattern_bytes(4096 + 100, 9);
-        store.Write(chunk.data(), 4096);
-        store.Flush();
-        ASSERT_EQ(load.Read(&ack, 1), 1u);
-        // The receiver has written the first chunk by the time its next read waits; the
-        // cut-off second one must take the first with it.
-        store.Write(chunk.data() + 4096, 100);
-        store.Flush();
-        store.Close();
-        load.Close();
-    }
-    sender.Close();
+    ASSERT_TRUE(sender.connect_to(receiver)) << receiver.err();
+    ASSERT_TRUE(sender.send_header_and_first_chunk(10000)) << receiver.err();
+    // The receiver has written the first chunk by the time its next read waits; the cut-off
+    // second one (the pattern going on) must take the first with it.
+    const bytes chunks = pattern_bytes(4096 + 100, 9);
+    ASSERT_EQ(sender.socket.Send(chunks.data() + 4096, 100), 100);
+    sender.socket.Close();
 
     EXPECT_EQ(receiver.wait(), 4);
     // With --verbose the name form of the receiver's own number may come first, when its
     // lookup ended before the waiting line.
     std::string said = receiver.err();
     if (said.rfind("твоят номер по име: ", 0) == 0) said.erase(0, said.find('\n') + 1);
-    EXPECT_EQ(said, "чакам връзка от изпращача " + to_utf8(format_peer_number(sender_end)) +
-                        "\nгрешка в комуникацията\n");
+    EXPECT_EQ(said, "чакам връзка от изпращача " + sender.number() + "\nгрешка в комуникацията\n");
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
-}
-
-// A full disk at the receiver is a local file problem there and a broken connection at the
-// sender; what was there before stays.
-TEST(cli_exit, full_disk_at_the_receiver_is_a_local_file_problem) {
-    cli_folder folder;
-    const auto small = folder / "small";
-    std::filesystem::create_directory(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0)
-        << "needs a mount namespace of its own";
-    struct unmount {
-        std::filesystem::path path;
-        ~unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount_at_end{small};
-    write_bytes(small / "target", pattern_bytes(10, 6));
-    write_bytes(folder / "source", pattern_bytes(200000, 6));
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
-
-    child_process receiver({cli_binary(), "receive", (small / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                           folder.environment());
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port},
-                         folder.environment());
-    EXPECT_EQ(receiver.wait(), 3);
-    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
-        << receiver.err();
-    EXPECT_EQ(sender.wait(), 4);
-    EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
-    EXPECT_EQ(read_bytes(small / "target"), pattern_bytes(10, 6));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small),
-                            std::filesystem::directory_iterator()),
-              1);
 }
 
 class cli_abandon : public ::testing::TestWithParam<int> {};
@@ -227,37 +163,16 @@ TEST(cli_exit, ctrl_c_mid_file_leaves_the_old_target_alone) {
     const auto inbox = folder / "inbox";
     std::filesystem::create_directory(inbox);
     write_bytes(inbox / "target", pattern_bytes(300, 2));
-    CSocket sender;
-    ASSERT_TRUE(sender.Create(0));
-    socket_end sender_end;
-    ASSERT_TRUE(local_number(sender, sender_end));
+    scripted_sender sender;
 
     child_process receiver({cli_binary(), "receive", (inbox / "target").string(), "--from",
-                            to_utf8(format_peer_number(sender_end)), "--verbose"},
+                            sender.number(), "--verbose"},
                            folder.environment());
-    const auto receiver_line = receiver.stdout_line("твоят номер: ");
-    ASSERT_TRUE(receiver_line);
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
-    ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
-    {
-        CSocketFile file(&sender);
-        CArchive load(&file, CArchive::load), store(&file, CArchive::store);
-        const auto header = size_header(100000);
-        unsigned char ack = 0;
-        store.Write(header.data(), header.size());
-        store.Flush();
-        ASSERT_EQ(load.Read(&ack, 1), 1u);
-        const bytes chunk = pattern_bytes(4096, 9);
-        store.Write(chunk.data(), chunk.size());
-        store.Flush();
-        ASSERT_EQ(load.Read(&ack, 1), 1u);
-        // The receiver now waits for the second chunk, which never comes.
-        receiver.send_signal(SIGINT);
-        EXPECT_EQ(receiver.wait(), 130);
-        store.Close();
-        load.Close();
-    }
+    ASSERT_TRUE(sender.connect_to(receiver)) << receiver.err();
+    ASSERT_TRUE(sender.send_header_and_first_chunk(100000)) << receiver.err();
+    // The receiver now waits for the second chunk, which never comes.
+    receiver.send_signal(SIGINT);
+    EXPECT_EQ(receiver.wait(), 130);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox),
                             std::filesystem::directory_iterator()),
               1);
@@ -302,18 +217,12 @@ TEST_P(cli_signal_while_flowing, abandons_the_reception_at_once_and_leaves_nothi
     // A few rounds, to meet the signal at different points of a chunk's way.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        CSocket sender;
-        ASSERT_TRUE(sender.Create(0));
-        socket_end sender_end;
-        ASSERT_TRUE(local_number(sender, sender_end));
+        scripted_sender scripted;
+        CSocket& sender = scripted.socket;
         child_process receiver({cli_binary(), "receive", (inbox / "target").string(), "--from",
-                                to_utf8(format_peer_number(sender_end)), "--verbose"},
+                                scripted.number(), "--verbose"},
                                folder.environment());
-        const auto receiver_line = receiver.stdout_line("твоят номер: ");
-        ASSERT_TRUE(receiver_line);
-        ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-        const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
-        ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
+        ASSERT_TRUE(scripted.connect_to(receiver)) << receiver.err();
 
         const auto header = size_header(chunks * 4096);
         ASSERT_EQ(sender.Send(header.data(), header.size()), 8);

@@ -27,22 +27,15 @@ TEST(cli_network, sending_to_its_own_number_is_a_refused_connection) {
 // run's connection still lingers in TIME_WAIT on one side or the other.
 TEST(cli_network, two_runs_in_a_row_on_the_same_ports) {
     cli_folder folder;
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
+    cli_pair pair(folder);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
         const bytes content = pattern_bytes(10000 + static_cast<std::size_t>(run), 2);
         write_bytes(folder / "source", content);
-        child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
-                                receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                               folder.environment());
-        ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-        child_process sender({cli_binary(), "send", (folder / "source").string(), "--port",
-                              sender_port, "--to", host + ":" + receiver_port},
-                             folder.environment());
-        EXPECT_EQ(sender.wait(), 0) << sender.err();
-        EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+        ASSERT_TRUE(pair.start_receiver(folder / "target")) << pair.receiver().err();
+        pair.start_sender(folder / "source");
+        EXPECT_EQ(pair.sender().wait(), 0) << pair.sender().err();
+        EXPECT_EQ(pair.receiver().wait(), 0) << pair.receiver().err();
         EXPECT_EQ(read_bytes(folder / "target"), content);
     }
 }
@@ -53,11 +46,10 @@ TEST(cli_network, each_connection_turned_away_is_shown_in_both_forms) {
     cli_folder folder;
     const bytes content = pattern_bytes(3000, 5);
     write_bytes(folder / "source", content);
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
+    // Not verbose: the lines come all the same.
+    cli_pair pair(folder);
     child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port},
+                            pair.receiver_port, "--from", pair.sender_number()},
                            folder.environment());
     ASSERT_TRUE(receiver.stdout_line("твоят номер: "));
 
@@ -68,7 +60,8 @@ TEST(cli_network, each_connection_turned_away_is_shown_in_both_forms) {
         ASSERT_TRUE(local_number(stranger, dotted));
         ASSERT_TRUE(local_name(stranger, named));
         // The connect can come before the receiver listens; it is refused then, and tried again.
-        while (!stranger.Connect(host, static_cast<unsigned>(std::stoul(receiver_port)))) {
+        while (
+            !stranger.Connect(pair.host, static_cast<unsigned>(std::stoul(pair.receiver_port)))) {
             ASSERT_EQ(WSAGetLastError(), WSAECONNREFUSED);
             ASSERT_TRUE(stranger.Create(0));
             ASSERT_TRUE(local_number(stranger, dotted));
@@ -81,10 +74,8 @@ TEST(cli_network, each_connection_turned_away_is_shown_in_both_forms) {
         EXPECT_EQ(*line, expected);
     }
 
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port},
-                         folder.environment());
-    EXPECT_EQ(sender.wait(), 0) << sender.err();
+    pair.start_sender(folder / "source");
+    EXPECT_EQ(pair.sender().wait(), 0) << pair.sender().err();
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
     // One line for each, and none for the sender that was taken.

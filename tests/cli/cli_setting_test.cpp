@@ -3,8 +3,6 @@
 #include <fstream>
 
 #include "core/keystream.h"
-#include "core/peer_number.h"
-#include "core/text.h"
 #include "core/transfer_stream.h"
 #include "platform/archive.h"
 #include "platform/file.h"
@@ -105,18 +103,11 @@ TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
     const bytes content = pattern_bytes(9000, 5);
     write_bytes(folder / "source", content);
 
-    CSocket sender;
-    ASSERT_TRUE(sender.Create(0));
-    socket_end sender_end;
-    ASSERT_TRUE(local_number(sender, sender_end));
+    scripted_sender sender;
     child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--from",
-                            to_utf8(format_peer_number(sender_end)), "--verbose"},
+                            sender.number(), "--verbose"},
                            folder.environment());
-    const auto receiver_line = receiver.stdout_line("твоят номер: ");
-    ASSERT_TRUE(receiver_line);
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
-    ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
+    ASSERT_TRUE(sender.connect_to(receiver)) << receiver.err();
 
     const keystream_words before = start_value_in_force();
     put_start_value_in_force(*parse_start_value(valid_value).value);
@@ -127,7 +118,7 @@ TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
         } bar;
         CFile file;
         ASSERT_TRUE(file.Open((folder / "source").string(), CFile::modeRead));
-        CSocketFile socket_file(&sender);
+        CSocketFile socket_file(&sender.socket);
         CArchive load(&socket_file, CArchive::load), store(&socket_file, CArchive::store);
         keystream_state keystream;
         keystream_seed(keystream);
@@ -136,7 +127,7 @@ TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
         store.Close();
     }
     put_start_value_in_force(before);
-    sender.Close();
+    sender.socket.Close();
 
     EXPECT_EQ(outcome, send_outcome::done);
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();

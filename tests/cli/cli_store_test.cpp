@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,12 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/peer_number.h"
-#include "core/text.h"
-#include "platform/archive.h"
-#include "platform/socket.h"
-#include "platform/socket_file.h"
-#include "platform/winsock.h"
 #include "tests/cli/cli_support.h"
 
 namespace {
@@ -21,17 +14,6 @@ namespace {
 // A receiver killed outright has no chance to clean up: what it leaves must be invisible, or
 // be taken away by the next reception into the same folder.
 enum class moment { waiting, mid_transfer };
-
-// A tmpfs on a folder of the test, in its own mount namespace, for as long as it lives.
-struct scoped_tmpfs {
-    scoped_tmpfs(const std::filesystem::path& at, const char* options)
-        : path(at), mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0) {}
-    ~scoped_tmpfs() {
-        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-    }
-    std::filesystem::path path;
-    bool mounted;
-};
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -56,42 +38,22 @@ TEST_P(cli_killed, receiver_leaves_nothing_that_outlasts_the_next_reception) {
     std::vector<std::string> environment = folder.environment();
     // The way a file system without unnamed files goes.
     if (named_new_files) environment.push_back("HALVIK_NAMED_NEW_FILES=1");
-    CSocket sender;
-    ASSERT_TRUE(sender.Create(0));
-    socket_end sender_end;
-    ASSERT_TRUE(local_number(sender, sender_end));
-    const std::string from = to_utf8(format_peer_number(sender_end));
-    const std::vector<std::string> argv = {cli_binary(), "receive", (inbox / "target").string(),
-                                           "--from",     from,      "--verbose"};
+    scripted_sender sender;
+    const std::vector<std::string> argv = {
+        cli_binary(), "receive",       (inbox / "target").string(),
+        "--from",     sender.number(), "--verbose"};
     {
         child_process receiver(argv, environment);
-        const auto receiver_line = receiver.stdout_line("твоят номер: ");
-        ASSERT_TRUE(receiver_line);
+        ASSERT_TRUE(receiver.stdout_line("твоят номер: "));
         ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
         if (when == moment::mid_transfer) {
-            const auto number = split_peer_number(from_utf8(number_of(*receiver_line)));
-            ASSERT_TRUE(sender.Connect(to_utf8(number.host), static_cast<unsigned>(number.port)));
-            CSocketFile file(&sender);
-            CArchive load(&file, CArchive::load), store(&file, CArchive::store);
-            const auto header = size_header(100000);
-            unsigned char ack = 0;
-            store.Write(header.data(), header.size());
-            store.Flush();
-            ASSERT_EQ(load.Read(&ack, 1), 1u);
-            const bytes chunk = pattern_bytes(4096, 9);
-            store.Write(chunk.data(), chunk.size());
-            store.Flush();
-            ASSERT_EQ(load.Read(&ack, 1), 1u);
-            receiver.send_signal(SIGKILL);
-            EXPECT_EQ(receiver.wait(), 128 + SIGKILL);
-            store.Close();
-            load.Close();
-        } else {
-            receiver.send_signal(SIGKILL);
-            EXPECT_EQ(receiver.wait(), 128 + SIGKILL);
+            ASSERT_TRUE(sender.connect_to(receiver)) << receiver.err();
+            ASSERT_TRUE(sender.send_header_and_first_chunk(100000)) << receiver.err();
         }
+        receiver.send_signal(SIGKILL);
+        EXPECT_EQ(receiver.wait(), 128 + SIGKILL);
     }
-    sender.Close();
+    sender.socket.Close();
     const std::vector<std::string> after_kill = names_in(inbox);
     EXPECT_EQ(read_bytes(inbox / "target"), pattern_bytes(300, 2));
     if (!named_new_files) {
@@ -124,32 +86,57 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) ? "_named_new_file" : "_unnamed_new_file");
     });
 
-// A disk that fills on the last chunk: the receiver cannot store the file, so the sender must
-// not hear that it arrived.
-TEST(cli_store, a_disk_full_on_the_last_chunk_fails_both_ends) {
+// A full disk at the receiver is a local file problem there and a broken connection at the
+// sender, which must not hear that the file arrived; a target that was there before stays.
+// The sender ends the same way whatever its window: window 1 is the lock-step run the
+// others are held to.
+struct full_disk_case {
+    const char* name;
+    std::size_t source_size;
+    bool target_there_before;
+    const char* in_flight;  // nullptr: the default window
+};
+
+class cli_full_disk : public testing::TestWithParam<full_disk_case> {};
+
+TEST_P(cli_full_disk, fails_both_ends_and_leaves_the_folder_as_it_was) {
+    const full_disk_case& c = GetParam();
     cli_folder folder;
     const auto small = folder / "small";
     std::filesystem::create_directory(small);
     const scoped_tmpfs own(small, "size=64k");
     ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
-    write_bytes(folder / "source", pattern_bytes(65537, 6));
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
+    if (c.target_there_before) write_bytes(small / "target", pattern_bytes(10, 6));
+    write_bytes(folder / "source", pattern_bytes(c.source_size, 6));
+    cli_pair pair(folder);
+    ASSERT_TRUE(pair.start_receiver(small / "target")) << pair.receiver().err();
+    if (c.in_flight != nullptr)
+        pair.start_sender(folder / "source", {"--in-flight", c.in_flight});
+    else
+        pair.start_sender(folder / "source");
+    child_process& receiver = pair.receiver();
+    child_process& sender = pair.sender();
 
-    child_process receiver({cli_binary(), "receive", (small / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                           folder.environment());
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port},
-                         folder.environment());
     EXPECT_EQ(receiver.wait(), 3);
     EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
         << receiver.err();
     EXPECT_EQ(sender.wait(), 4);
     EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
-    EXPECT_TRUE(std::filesystem::is_empty(small));
+    if (c.target_there_before) {
+        EXPECT_EQ(names_in(small), std::vector<std::string>{"target"});
+        EXPECT_EQ(read_bytes(small / "target"), pattern_bytes(10, 6));
+    } else {
+        EXPECT_TRUE(std::filesystem::is_empty(small));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, cli_full_disk,
+    testing::Values(full_disk_case{"on_the_last_chunk", 65537, false, nullptr},
+                    full_disk_case{"with_a_target_there_before", 200000, true, nullptr},
+                    full_disk_case{"mid_file_window1", 2 * 1024 * 1024 + 5, false, "1"},
+                    full_disk_case{"mid_file_window64", 2 * 1024 * 1024 + 5, false, "64"},
+                    full_disk_case{"mid_file_window1024", 2 * 1024 * 1024 + 5, false, "1024"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,25 +13,18 @@ TEST_P(cli_to_cli, carries_a_file_with_ports_given_and_no_prompt) {
     cli_folder folder;
     const bytes content = pattern_bytes(GetParam(), 7);
     write_bytes(folder / "source", content);
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
-
-    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                           folder.environment());
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача " + host + ":" + sender_port))
-        << receiver.err();
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port},
-                         folder.environment());
+    cli_pair pair(folder);
+    ASSERT_TRUE(pair.start_receiver(folder / "target")) << pair.receiver().err();
+    pair.start_sender(folder / "source");
+    child_process& receiver = pair.receiver();
+    child_process& sender = pair.sender();
 
     EXPECT_EQ(sender.wait(), 0) << sender.err();
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
-    EXPECT_EQ(sender.out(), "твоят номер: " + host + ":" + sender_port + "\n");
+    EXPECT_EQ(sender.out(), "твоят номер: " + pair.sender_number() + "\n");
     // Standard output holds the number and, with --verbose, the summary: what a script reads.
-    EXPECT_EQ(receiver.out().rfind("твоят номер: " + host + ":" + receiver_port +
+    EXPECT_EQ(receiver.out().rfind("твоят номер: " + pair.receiver_number() +
                                        "\nполучен: " + (folder / "target").string() + ", " +
                                        std::to_string(GetParam()) + " байта, ",
                                    0),
@@ -54,23 +47,14 @@ TEST_P(cli_in_flight, carries_the_file_with_chunks_ahead_of_their_acks) {
     cli_folder folder;
     const bytes content = pattern_bytes(5 * 1024 * 1024 + 321, 11);
     write_bytes(folder / "source", content);
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
+    cli_pair pair(folder);
+    ASSERT_TRUE(pair.start_receiver(folder / "target")) << pair.receiver().err();
+    pair.start_sender(folder / "source", {"--in-flight", GetParam()});
 
-    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                           folder.environment());
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача " + host + ":" + sender_port))
-        << receiver.err();
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port, "--in-flight", GetParam()},
-                         folder.environment());
-
-    EXPECT_EQ(sender.wait(), 0) << sender.err();
-    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    EXPECT_EQ(pair.sender().wait(), 0) << pair.sender().err();
+    EXPECT_EQ(pair.receiver().wait(), 0) << pair.receiver().err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
-    EXPECT_EQ(sender.err(), "");
+    EXPECT_EQ(pair.sender().err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(windows, cli_in_flight, ::testing::Values("1", "2", "64", "1024"),
@@ -111,25 +95,17 @@ TEST(cli_prompts, receiver_turns_away_a_sender_from_another_number) {
     cli_folder folder;
     const bytes content = pattern_bytes(5000, 4);
     write_bytes(folder / "source", content);
-    const std::string host = own_host();
-    const std::string receiver_port = std::to_string(free_port());
-    const std::string sender_port = std::to_string(free_port());
-
-    child_process receiver({cli_binary(), "receive", (folder / "target").string(), "--port",
-                            receiver_port, "--from", host + ":" + sender_port, "--verbose"},
-                           folder.environment());
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка от изпращача")) << receiver.err();
+    cli_pair pair(folder);
+    ASSERT_TRUE(pair.start_receiver(folder / "target")) << pair.receiver().err();
     child_process stranger(
-        {cli_binary(), "send", (folder / "source").string(), "--to", host + ":" + receiver_port},
+        {cli_binary(), "send", (folder / "source").string(), "--to", pair.receiver_number()},
         folder.environment());
     EXPECT_EQ(stranger.wait(), 4);
     EXPECT_NE(stranger.err().find("грешка в комуникацията"), std::string::npos) << stranger.err();
 
-    child_process sender({cli_binary(), "send", (folder / "source").string(), "--port", sender_port,
-                          "--to", host + ":" + receiver_port},
-                         folder.environment());
-    EXPECT_EQ(sender.wait(), 0) << sender.err();
-    EXPECT_EQ(receiver.wait(), 0) << receiver.err();
+    pair.start_sender(folder / "source");
+    EXPECT_EQ(pair.sender().wait(), 0) << pair.sender().err();
+    EXPECT_EQ(pair.receiver().wait(), 0) << pair.receiver().err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
 }
 

@@ -2,23 +2,16 @@
 // number; offscreen, in a network namespace of its own.
 #include <gtest/gtest.h>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 #include "core/peer_number.h"
 #include "ids/resource_ids.h"
 #include "platform/socket.h"
 #include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/session_fixture.h"
+#include "tests/ui/run_modal.h"
 #include "ui/send_file.h"
 
 namespace {
-
-void run_modal(CDialog& dialog, std::function<void()> script) {
-    QTimer::singleShot(0, &dialog, std::move(script));
-    dialog.DoModal();
-}
 
 class dialog_numbers : public session_test {
   protected:

@@ -22,20 +22,16 @@
 #include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/session_fixture.h"
 #include "tests/ui/own_name_lookups_settled.h"
+#include "tests/ui/run_modal.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
 namespace {
 
+// The toolkit's event loop makes and drops descriptors of its own as it sees fit.
 std::size_t settled_descriptors() {
     wait_for_own_name_lookups();
-    return open_descriptors();
-}
-
-// Runs the dialog modally; script works it from inside its modal loop.
-void run_modal(CDialog& dialog, std::function<void()> script) {
-    QTimer::singleShot(0, &dialog, std::move(script));
-    dialog.DoModal();
+    return open_descriptors(event_loop_descriptors::left_out);
 }
 
 // Does work once the dialog's run is waiting on a socket: timers fire only in its pump then.

@@ -1,5 +1,5 @@
-// Runs in a network namespace of its own (ctest starts it under `unshare -n`), where loopback
-// is the only interface and no name server can be reached.
+// Runs in a network namespace of its own (ctest starts it through with_own_loopback), where
+// loopback is the only interface and no name server can be reached.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

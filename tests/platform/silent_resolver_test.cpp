@@ -1,5 +1,6 @@
-// Runs in network and mount namespaces of its own (ctest starts it under `unshare -n -m`),
-// where every host lookup goes to a name server that never answers (silent_resolver.h).
+// Runs in network and mount namespaces of its own (ctest starts it through
+// `with_own_loopback -m`), where every host lookup goes to a name server that never answers
+// (silent_resolver.h).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -46,7 +46,7 @@ bool own_namespace(const char* kind) {
 }
 
 // Every test here connects to own numbers and mounts file systems: both must stay inside
-// namespaces of the test's own, which the CTest launcher (`unshare -n -m`) provides.
+// namespaces of the test's own, which the CTest launcher (`with_own_loopback -m`) provides.
 class private_namespaces : public testing::Environment {
   public:
     void SetUp() override {
@@ -128,12 +128,6 @@ background_session::~background_session() {
 
 void background_session::join() {
     if (state_->thread.joinable()) state_->thread.join();
-}
-
-std::size_t open_descriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-    return count - 1;  // the iterator's own
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "core/transfer_stream.h"
 #include "platform/socket.h"
 #include "sessions/transfer_view.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/temp_folder.h"
 
 // What the reliability tests share: a transfer dialog without a window, the process's own
@@ -86,8 +87,7 @@ class background_receive : public background_session {
 std::u16string own_number_of(const CSocket& socket);
 unsigned port_of(const CSocket& socket);
 
-// Open descriptors of this process, and its resident and peak resident memory in KiB.
-std::size_t open_descriptors();
+// The resident and peak resident memory of this process in KiB.
 std::size_t resident_kib();
 std::size_t peak_resident_kib();
 
@@ -109,7 +109,7 @@ class scratch_folder {
     std::filesystem::path path_;
 };
 
-// Mounts in the test's own mount namespace (the tests run under `unshare -m`).
+// Mounts in the test's own mount namespace (the tests run under `with_own_loopback -m`).
 void mount_tmpfs(const std::filesystem::path& at, const std::string& options);
 void remount_read_only(const std::filesystem::path& at);
 void bind_read_only(const std::filesystem::path& path);  // a file or folder over itself

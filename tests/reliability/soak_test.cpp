@@ -19,6 +19,7 @@
 #include "reliability_support.h"
 #include "sessions/send_session.h"
 #include "tests/ui/own_name_lookups_settled.h"
+#include "tests/ui/run_modal.h"
 #include "ui/message_box.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
@@ -54,11 +55,6 @@ class application : public testing::Environment {
 
 [[maybe_unused]] testing::Environment* const app =
     testing::AddGlobalTestEnvironment(new application);
-
-void run_modal(CDialog& dialog, std::function<void()> script) {
-    QTimer::singleShot(0, &dialog, std::move(script));
-    dialog.DoModal();
-}
 
 void click_ok(CDialog& dialog) {
     qobject_cast<QAbstractButton*>(dialog.GetDlgItem(IDOK))->click();

@@ -71,7 +71,7 @@ TEST_F(session_test, ok_again_after_a_success_carries_again_from_the_new_sockets
 }
 
 // The target's folder is a tiny file system of its own, mounted in the test's own mount
-// namespace: ctest starts the test under `unshare -m` and says so in the environment.
+// namespace: ctest starts the test with `with_own_loopback -m` and says so in the environment.
 bool mount_namespace_of_its_own() {
     const char* value = std::getenv("HALVIK_MOUNT_NAMESPACE");
     return value != nullptr && std::string(value) == "own";

@@ -26,17 +26,6 @@ std::u16string dotted_loopback_number(unsigned port) {
     return u"127.0.0.1:" + from_utf8(std::to_string(port));
 }
 
-std::size_t open_descriptors() {
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ignored;
-        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
-        // Event-loop wake-ups the toolkit makes for itself, as it sees fit, are none of ours.
-        if (target.rfind("anon_inode:", 0) != 0) ++count;
-    }
-    return count;
-}
-
 side_thread::side_thread(std::function<void()> work)
     : waiting_future_(waiting_.get_future()), thread_([this, work = std::move(work)] {
           const auto signal = [this] {

@@ -12,6 +12,7 @@
 #include "platform/socket.h"
 #include "tests/support/loopback_pair.h"
 #include "tests/support/loopback_up.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wire_bytes.h"
 
@@ -22,9 +23,6 @@
 const std::u16string& loopback_host();
 std::u16string loopback_number(unsigned port);         // loopback_host():port
 std::u16string dotted_loopback_number(unsigned port);  // 127.0.0.1:port
-
-// Open descriptors of this process: files, sockets, pipes.
-std::size_t open_descriptors();
 
 // Runs one side of a transfer on a thread of its own. ready() returns once that thread first
 // waits on a socket (so a receiver is listening), or once its work has ended.

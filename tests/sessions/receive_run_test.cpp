@@ -44,10 +44,7 @@ TEST_P(receive_without_file, says_so_and_leaves_the_socket_alone) {
 
     run_receive(view);
 
-    auto expected = begin_events(edit, label);
-    for (const auto& event : end_events(label)) expected.push_back(event);
-    expected.push_back("message трябва да избереш файл");
-    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(view.events, events_of_a_run_refused_at_once(edit, label, "трябва да избереш файл"));
     EXPECT_EQ(view.peer_number_label(), u"pc7:512");
     EXPECT_EQ(view.own_port(), own_port);
     raw_peer probe;

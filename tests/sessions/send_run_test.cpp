@@ -18,6 +18,14 @@ namespace {
 constexpr int edit = idc_recipient_number;
 constexpr int label = idc_recipient_label;
 
+// A run that failed with message once chunks had gone: the bar is back at 0 before the
+// socket is renewed.
+void expect_a_failure_mid_file(const recording_view& view, const std::string& message) {
+    EXPECT_EQ(view.messages, std::vector<std::string>{message});
+    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
+    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+}
+
 class sending : public session_test {
   protected:
     void SetUp() override {
@@ -38,6 +46,33 @@ class sending : public session_test {
         if (receiver_thread.joinable()) receiver_thread.join();
     }
 
+    // The receiver takes the header and two chunks, acknowledging the first, and closes
+    // while the sender waits for the second's acknowledgement.
+    void script_a_close_during_a_chunk_ack() {
+        script_receiver([](raw_peer& peer) {
+            EXPECT_EQ(peer.receive(8).size(), 8u);
+            peer.send({1});
+            EXPECT_EQ(peer.receive(4096).size(), 4096u);
+            peer.send({0x55});  // any byte is an ack
+            EXPECT_EQ(peer.receive(4096).size(), 4096u);
+            peer.close();
+        });
+    }
+
+    // The source shrinks to 5000 bytes once its header has gone: the second chunk cannot be
+    // read whole.
+    void script_a_source_cut_short() {
+        const auto source = folder.path() / "source";
+        script_receiver([source](raw_peer& peer) {
+            EXPECT_EQ(peer.receive(8).size(), 8u);
+            std::filesystem::resize_file(source, 5000);
+            peer.send({1});
+            EXPECT_EQ(peer.receive(4096).size(), 4096u);
+            peer.send({1});
+            EXPECT_TRUE(peer.closed_by_other_side());
+        });
+    }
+
     recording_view view_to_receiver() {
         return recording_view(folder.file("source"), dotted_loopback_number(receiver.port()));
     }
@@ -55,10 +90,7 @@ TEST_P(send_without_file, says_so_and_keeps_the_own_number) {
 
     run_send(view);
 
-    auto expected = begin_events(edit, label);
-    for (const auto& event : end_events(label)) expected.push_back(event);
-    expected.push_back("message трябва да избереш файл");
-    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(view.events, events_of_a_run_refused_at_once(edit, label, "трябва да избереш файл"));
     EXPECT_EQ(view.peer_number_label(), u"pc7:512");
     EXPECT_EQ(view.own_port(), own_port);
 }
@@ -139,41 +171,22 @@ TEST_F(sending, a_receiver_that_closes_before_the_header_ack_leaves_the_bar_alon
 }
 
 TEST_F(sending, a_receiver_that_closes_during_a_chunk_ack_puts_the_bar_back_first) {
-    script_receiver([](raw_peer& peer) {
-        EXPECT_EQ(peer.receive(8).size(), 8u);
-        peer.send({1});
-        EXPECT_EQ(peer.receive(4096).size(), 4096u);
-        peer.send({0x55});  // any byte is an ack
-        EXPECT_EQ(peer.receive(4096).size(), 4096u);
-        peer.close();
-    });
+    script_a_close_during_a_chunk_ack();
     recording_view view = view_to_receiver();
 
     run_send(view);
 
-    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка в комуникацията"});
-    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
-    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+    expect_a_failure_mid_file(view, "грешка в комуникацията");
     EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
 }
 
 TEST_F(sending, a_file_that_ends_before_its_length_cannot_be_read) {
-    const auto source = folder.path() / "source";
-    script_receiver([source](raw_peer& peer) {
-        EXPECT_EQ(peer.receive(8).size(), 8u);
-        std::filesystem::resize_file(source, 5000);
-        peer.send({1});
-        EXPECT_EQ(peer.receive(4096).size(), 4096u);
-        peer.send({1});
-        EXPECT_TRUE(peer.closed_by_other_side());
-    });
+    script_a_source_cut_short();
     recording_view view = view_to_receiver();
 
     run_send(view);
 
-    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при четенето на данни от файла"});
-    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
-    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+    expect_a_failure_mid_file(view, "грешка при четенето на данни от файла");
 }
 
 // The same two receivers against a sender with chunks in flight: the same message, the same
@@ -181,43 +194,24 @@ TEST_F(sending, a_file_that_ends_before_its_length_cannot_be_read) {
 class send_with_window : public sending, public testing::WithParamInterface<unsigned> {};
 
 TEST_P(send_with_window, a_receiver_that_closes_during_a_chunk_ack_ends_as_in_lock_step) {
-    script_receiver([](raw_peer& peer) {
-        EXPECT_EQ(peer.receive(8).size(), 8u);
-        peer.send({1});
-        EXPECT_EQ(peer.receive(4096).size(), 4096u);
-        peer.send({0x55});
-        EXPECT_EQ(peer.receive(4096).size(), 4096u);
-        peer.close();
-    });
+    script_a_close_during_a_chunk_ack();
     recording_view view = view_to_receiver();
     view.chosen_options.chunks_in_flight = GetParam();
 
     run_send(view);
 
-    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка в комуникацията"});
-    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
-    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+    expect_a_failure_mid_file(view, "грешка в комуникацията");
     EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
 }
 
 TEST_P(send_with_window, a_file_that_ends_before_its_length_ends_as_in_lock_step) {
-    const auto source = folder.path() / "source";
-    script_receiver([source](raw_peer& peer) {
-        EXPECT_EQ(peer.receive(8).size(), 8u);
-        std::filesystem::resize_file(source, 5000);
-        peer.send({1});
-        EXPECT_EQ(peer.receive(4096).size(), 4096u);
-        peer.send({1});
-        EXPECT_TRUE(peer.closed_by_other_side());
-    });
+    script_a_source_cut_short();
     recording_view view = view_to_receiver();
     view.chosen_options.chunks_in_flight = GetParam();
 
     run_send(view);
 
-    EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при четенето на данни от файла"});
-    EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
-    EXPECT_EQ(view.events.at(position_of(view.events, "renew") - 1), "pos 0");
+    expect_a_failure_mid_file(view, "грешка при четенето на данни от файла");
     EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
 }
 

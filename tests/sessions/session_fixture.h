@@ -47,6 +47,15 @@ inline std::vector<std::string> end_events(int label) {
             enable_event(idc_file_label, true), enable_event(IDOK, true)};
 }
 
+// The steps of a run that ends before it touches the network, showing message.
+inline std::vector<std::string> events_of_a_run_refused_at_once(int edit, int label,
+                                                                const std::string& message) {
+    auto events = begin_events(edit, label);
+    for (const auto& event : end_events(label)) events.push_back(event);
+    events.push_back("message " + message);
+    return events;
+}
+
 // True when the end events stand together, in order, after every renewal and progress reset.
 inline bool ends_with_controls_enabled(const std::vector<std::string>& events, int label,
                                        std::size_t messages_after) {

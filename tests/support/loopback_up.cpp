@@ -1,6 +1,5 @@
 #include "tests/support/loopback_up.h"
 
-#include <gtest/gtest.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -30,9 +29,4 @@ bool bring_loopback_up() {
     }
     ::close(fd);
     return up;
-}
-
-void bring_loopback_up_if_isolated() {
-    if (!loopback_is_the_only_interface()) return;
-    ASSERT_TRUE(bring_loopback_up());
 }

@@ -24,6 +24,13 @@ std::string host_of(const std::string& number) {
     return number.substr(0, number.rfind(':'));
 }
 
+// A halvik-cli receiver's own number, once it says that it waits; empty if it never does.
+std::string number_once_waiting(child_process& receiver) {
+    const auto line = receiver.stdout_line("твоят номер: ");
+    if (!line || !receiver.stderr_line("чакам връзка")) return "";
+    return number_of(*line);
+}
+
 // One real dialog offscreen inside a host, worked over its standard streams by the sessions'
 // dialog driver.
 class dialog_in_host {
@@ -38,6 +45,11 @@ class dialog_in_host {
         return line ? line->substr(4) : "";
     }
     void tell(const std::string& line) { process_.write_stdin(line + "\n"); }
+    // The other side's number and the file, typed in as its user would.
+    void fill_in(const std::string& peer_number, const std::filesystem::path& file) {
+        tell("peer " + peer_number);
+        tell("file " + file.string());
+    }
     bool said(const std::string& line) { return process_.stdout_line(line).has_value(); }
     std::vector<std::string> messages() const {
         std::vector<std::string> texts;
@@ -88,6 +100,38 @@ class two_hosts_test : public testing::Test {
     }
     std::filesystem::path target() const { return inbox / "target"; }
     bool inbox_empty() const { return std::filesystem::is_empty(inbox); }
+
+    // The source from the sender's window into target() at the receiver's, each given the
+    // number the other shows once both are up: the receiver's OK first, the sender's once the
+    // receiver waits.
+    bool start_between_windows(dialog_in_host& receiver, dialog_in_host& sender) const {
+        const std::string receiver_number = receiver.own_number();
+        const std::string sender_number = sender.own_number();
+        receiver.fill_in(sender_number, target());
+        sender.fill_in(receiver_number, folder / "source");
+        receiver.tell("ok");
+        if (!receiver.said("waiting")) return false;
+        sender.tell("ok");
+        return true;
+    }
+
+    // Both runs over, each window having shown the messages given; then both are closed.
+    static void finish_between_windows(dialog_in_host& receiver, dialog_in_host& sender,
+                                       const std::vector<std::string>& messages) {
+        ASSERT_TRUE(sender.said("done"));
+        ASSERT_TRUE(receiver.said("done"));
+        EXPECT_EQ(sender.messages(), messages);
+        EXPECT_EQ(receiver.messages(), messages);
+        EXPECT_EQ(receiver.close(), 0);
+        EXPECT_EQ(sender.close(), 0);
+    }
+
+    // halvik-cli on beta receiving into target() from the sender number given, verbose.
+    child_process cli_receiver(const std::string& sender_number) const {
+        return child_process(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
+                                               sender_number, "--verbose"}),
+                             folder.environment());
+    }
 
     cli_folder folder;  // before hosts: the programs in the hosts use it until they end
     test_hosts hosts;
@@ -145,25 +189,12 @@ TEST_P(name_services, dialog_to_dialog_with_the_numbers_each_window_shows) {
     write_bytes(folder / "source", content);
     dialog_in_host receiver(hosts, "beta", "receive", folder);
     dialog_in_host sender(hosts, "alpha", "send", folder);
-    const std::string receiver_number = receiver.own_number();
-    const std::string sender_number = sender.own_number();
-    EXPECT_EQ(host_of(receiver_number), beta_address);
-    EXPECT_EQ(host_of(sender_number), alpha_address);
+    EXPECT_EQ(host_of(receiver.own_number()), beta_address);
+    EXPECT_EQ(host_of(sender.own_number()), alpha_address);
 
-    receiver.tell("peer " + sender_number);
-    receiver.tell("file " + target().string());
-    sender.tell("peer " + receiver_number);
-    sender.tell("file " + (folder / "source").string());
-    receiver.tell("ok");
-    ASSERT_TRUE(receiver.said("waiting"));
-    sender.tell("ok");
-    ASSERT_TRUE(sender.said("done"));
-    ASSERT_TRUE(receiver.said("done"));
-    EXPECT_EQ(sender.messages(), std::vector<std::string>{});
-    EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+    ASSERT_TRUE(start_between_windows(receiver, sender));
+    finish_between_windows(receiver, sender, {});
     EXPECT_EQ(read_bytes(target()), content);
-    EXPECT_EQ(receiver.close(), 0);
-    EXPECT_EQ(sender.close(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(setups, name_services, setups, setup_name);
@@ -184,14 +215,11 @@ TEST_F(two_hosts, the_name_form_of_the_sender_is_accepted_where_the_names_agree)
     const std::string sender_name = name_line->substr(std::string("твоят номер по име: ").size());
     EXPECT_EQ(host_of(sender_name), "alpha");
 
-    child_process receiver(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
-                                             sender_name, "--verbose"}),
-                           folder.environment());
-    const auto receiver_line = receiver.stdout_line("твоят номер: ");
-    ASSERT_TRUE(receiver_line);
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process receiver = cli_receiver(sender_name);
+    const std::string receiver_number = number_once_waiting(receiver);
+    ASSERT_FALSE(receiver_number.empty()) << receiver.err();
     ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
-    sender.write_stdin(number_of(*receiver_line) + "\n");
+    sender.write_stdin(receiver_number + "\n");
     EXPECT_EQ(sender.wait(), 0) << sender.err();
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(target()), content);
@@ -258,8 +286,7 @@ TEST_P(third_host, is_turned_away_and_alpha_still_accepted) {
     if (GetParam().receiver_is_a_window) {
         dialog_in_host receiver(hosts, "beta", "receive", folder);
         const std::string receiver_number = receiver.own_number();
-        receiver.tell("peer " + alpha_number);
-        receiver.tell("file " + target().string());
+        receiver.fill_in(alpha_number, target());
         receiver.tell("ok");
         ASSERT_TRUE(receiver.said("waiting"));
         EXPECT_EQ(send_from_gamma(hosts, folder, receiver_number), 4);
@@ -271,13 +298,9 @@ TEST_P(third_host, is_turned_away_and_alpha_still_accepted) {
         EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
         EXPECT_EQ(receiver.close(), 0);
     } else {
-        child_process receiver(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
-                                                 alpha_number, "--verbose"}),
-                               folder.environment());
-        const auto receiver_line = receiver.stdout_line("твоят номер: ");
-        ASSERT_TRUE(receiver_line);
-        ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
-        const std::string receiver_number = number_of(*receiver_line);
+        child_process receiver = cli_receiver(alpha_number);
+        const std::string receiver_number = number_once_waiting(receiver);
+        ASSERT_FALSE(receiver_number.empty()) << receiver.err();
         EXPECT_EQ(send_from_gamma(hosts, folder, receiver_number), 4);
         const auto turned_away = receiver.stderr_line("отхвърлена връзка от ");
         ASSERT_TRUE(turned_away) << receiver.err();
@@ -316,14 +339,11 @@ TEST_F(two_hosts, a_sender_with_two_networks_says_where_its_connection_leaves_fr
     const auto sender_line = sender.stdout_line("твоят номер: ");
     ASSERT_TRUE(sender_line);
     EXPECT_EQ(number_of(*sender_line), "10.99.0.1:40001");
-    child_process receiver(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
-                                             number_of(*sender_line), "--verbose"}),
-                           folder.environment());
-    const auto receiver_line = receiver.stdout_line("твоят номер: ");
-    ASSERT_TRUE(receiver_line);
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process receiver = cli_receiver(number_of(*sender_line));
+    const std::string receiver_number = number_once_waiting(receiver);
+    ASSERT_FALSE(receiver_number.empty()) << receiver.err();
     ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
-    sender.write_stdin(number_of(*receiver_line) + "\n");
+    sender.write_stdin(receiver_number + "\n");
 
     EXPECT_EQ(sender.wait(), 4);
     EXPECT_NE(sender.err().find("връзката излиза от " + alpha_address + ":40001"),
@@ -359,15 +379,7 @@ TEST_F(two_hosts, a_partition_mid_transfer_ends_both_sides) {
     }
     dialog_in_host receiver(hosts, "beta", "receive", folder, true);
     dialog_in_host sender(hosts, "alpha", "send", folder, true);
-    const std::string receiver_number = receiver.own_number();
-    const std::string sender_number = sender.own_number();
-    receiver.tell("peer " + sender_number);
-    receiver.tell("file " + target().string());
-    sender.tell("peer " + receiver_number);
-    sender.tell("file " + (folder / "source").string());
-    receiver.tell("ok");
-    ASSERT_TRUE(receiver.said("waiting"));
-    sender.tell("ok");
+    ASSERT_TRUE(start_between_windows(receiver, sender));
 
     // Polled, not slept on: the cut must come once data flows, whenever that is.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -377,13 +389,8 @@ TEST_F(two_hosts, a_partition_mid_transfer_ends_both_sides) {
     ASSERT_GE(bytes_written_by(receiver.process().pid()), 1u << 20);
     hosts.partition("beta", alpha_address);
 
-    ASSERT_TRUE(sender.said("done"));
-    ASSERT_TRUE(receiver.said("done"));
-    EXPECT_EQ(sender.messages(), std::vector<std::string>{"грешка в комуникацията"});
-    EXPECT_EQ(receiver.messages(), std::vector<std::string>{"грешка в комуникацията"});
+    finish_between_windows(receiver, sender, {"грешка в комуникацията"});
     EXPECT_TRUE(inbox_empty());
-    EXPECT_EQ(receiver.close(), 0);
-    EXPECT_EQ(sender.close(), 0);
 }
 
 // A cut that heals long before the limits run out changes nothing: the sender retransmits and
@@ -394,15 +401,7 @@ TEST_F(two_hosts, a_partition_that_heals_in_time_lets_the_transfer_go_on) {
     write_bytes(folder / "source", content);
     dialog_in_host receiver(hosts, "beta", "receive", folder);
     dialog_in_host sender(hosts, "alpha", "send", folder);
-    const std::string receiver_number = receiver.own_number();
-    const std::string sender_number = sender.own_number();
-    receiver.tell("peer " + sender_number);
-    receiver.tell("file " + target().string());
-    sender.tell("peer " + receiver_number);
-    sender.tell("file " + (folder / "source").string());
-    receiver.tell("ok");
-    ASSERT_TRUE(receiver.said("waiting"));
-    sender.tell("ok");
+    ASSERT_TRUE(start_between_windows(receiver, sender));
 
     // The sender is held still while the cut is made, so that the transfer is surely in the
     // middle when it comes; the cut is healed once it has dropped something.
@@ -419,13 +418,8 @@ TEST_F(two_hosts, a_partition_that_heals_in_time_lets_the_transfer_go_on) {
     ASSERT_GT(hosts.dropped_packets("beta"), 0u);
     hosts.heal("beta");
 
-    ASSERT_TRUE(sender.said("done"));
-    ASSERT_TRUE(receiver.said("done"));
-    EXPECT_EQ(sender.messages(), std::vector<std::string>{});
-    EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+    finish_between_windows(receiver, sender, {});
     EXPECT_EQ(read_bytes(target()), content);
-    EXPECT_EQ(receiver.close(), 0);
-    EXPECT_EQ(sender.close(), 0);
 }
 
 // The own number needs no name service: with one that never answers, a window and halvik-cli
@@ -447,8 +441,7 @@ TEST_F(two_hosts, a_name_service_that_never_answers_holds_up_nothing) {
                              folder.environment());
         const auto sender_line = sender.stdout_line("твоят номер: ");
         ASSERT_TRUE(sender_line);
-        receiver.tell("peer " + number_of(*sender_line));
-        receiver.tell("file " + target().string());
+        receiver.fill_in(number_of(*sender_line), target());
         receiver.tell("ok");
         ASSERT_TRUE(receiver.said("waiting"));
         ASSERT_TRUE(sender.stderr_shows("номер на получател: "));
@@ -461,14 +454,11 @@ TEST_F(two_hosts, a_name_service_that_never_answers_holds_up_nothing) {
     }
     std::filesystem::remove(target());
 
-    child_process receiver(hosts.in("beta", {HALVIK_CLI, "receive", target().string(), "--from",
-                                             alpha_address + ":40001", "--verbose"}),
-                           folder.environment());
-    const auto receiver_line = receiver.stdout_line("твоят номер: ");
-    ASSERT_TRUE(receiver_line);
-    ASSERT_TRUE(receiver.stderr_line("чакам връзка")) << receiver.err();
+    child_process receiver = cli_receiver(alpha_address + ":40001");
+    const std::string receiver_number = number_once_waiting(receiver);
+    ASSERT_FALSE(receiver_number.empty()) << receiver.err();
     child_process sender(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
-                                            "--port", "40001", "--to", number_of(*receiver_line)}),
+                                            "--port", "40001", "--to", receiver_number}),
                          folder.environment());
     EXPECT_EQ(sender.wait(), 0) << sender.err();
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();

@@ -8,13 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "tests/ui/run_modal.h"
 #include "ui/dialog.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
-
-// Runs the dialog modally and calls body once it is on the screen and active; afterwards
-// closes it (as its close box would) if body left it open. Returns DoModal's result.
-int run_modal(CDialog& dialog, std::function<void()> body);
 
 // Calls body from the event loop that is running once the current handler has returned
 // control to it: from inside a nested modal loop, or the pump of a running transfer.
