@@ -22,17 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/name_server_socket.h"
+
 // Reads queries on 127.0.0.1:53 and answers none of them.
 class silent_name_server {
   public:
     silent_name_server() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        EXPECT_GE(fd_, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(53);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        fd_ = name_server_socket();
         EXPECT_EQ(pipe2(stop_, O_CLOEXEC), 0);
         reader_ = std::thread([this] {
             pollfd entries[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
