@@ -1,6 +1,6 @@
 // halvik-cli's line with the own number's name form, in this process, against a name server
 // that holds each query until the test releases it. Needs network and mount namespaces of its
-// own (ctest starts it under `unshare -n -m`).
+// own (ctest starts it through with_own_loopback -m).
 #include "cli/own_name_line.h"
 
 #include <gtest/gtest.h>

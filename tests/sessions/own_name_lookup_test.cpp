@@ -1,6 +1,6 @@
 // The name form of an own number, looked up on the side. The tests with a held name server
 // need network and mount namespaces of their own (ctest starts session_tests under
-// `unshare -n -m`): there every host lookup goes to that server, which answers when told.
+// with_own_loopback -m): there every host lookup goes to that server, which answers when told.
 #include "sessions/own_name_lookup.h"
 
 #include <gtest/gtest.h>
