@@ -29,18 +29,18 @@ class incoming_file {
     CFile& file() noexcept { return file_; }
     // The hidden name of the new file while it has one; empty otherwise.
     const std::string& path() const noexcept { return path_; }
-    bool written_in_place() const noexcept { return kind_ == kind::in_place; }
 
     // The whole store: the data on the disk, the new file under the target's name, the folder
     // synced, the file closed. Throws CFileException; the new file then goes with discard.
     void keep();
-    // False when closing reported a failure (a write the system could not complete).
-    bool close() noexcept;
     // The new file deleted (a target written in place stays). Throws CFileException when it
     // cannot be.
     void discard();
 
   private:
+    // False when closing reported a failure (a write the system could not complete).
+    bool close() noexcept;
+
     enum class kind { none, in_place, unnamed, named, kept };
 
     bool prepare(const std::string& target_path);

@@ -32,7 +32,6 @@ void release(std::unique_ptr<CSocket>& connection) {
 
 void exit_listen_failed(transfer_view& view, incoming_file& target, int error) {
     show_table_message(view, listen_messages, error);
-    target.close();
     delete_incoming(view, target);
     view.renew_socket();
     end_run(view, peer);
@@ -40,7 +39,6 @@ void exit_listen_failed(transfer_view& view, incoming_file& target, int error) {
 
 // The socket still listens and is kept; the new file goes, so nothing is left behind.
 void exit_no_connection_socket(transfer_view& view, incoming_file& target) {
-    target.close();
     delete_incoming(view, target);
     end_run(view, peer);
     view.message_box(std::u16string(messages::no_connection_socket));
@@ -49,7 +47,6 @@ void exit_no_connection_socket(transfer_view& view, incoming_file& target) {
 void exit_accept_failed(transfer_view& view, incoming_file& target,
                         std::unique_ptr<CSocket>& connection, int error) {
     show_table_message(view, accept_messages, error);
-    target.close();
     delete_incoming(view, target);
     release(connection);
     view.renew_socket();
@@ -58,7 +55,6 @@ void exit_accept_failed(transfer_view& view, incoming_file& target,
 
 void exit_stream_failed(transfer_view& view, incoming_file& target, socket_stream& stream,
                         std::unique_ptr<CSocket>& connection, stream_failure failure) {
-    target.close();
     delete_incoming(view, target);
     stream.close();
     release(connection);
@@ -68,11 +64,10 @@ void exit_stream_failed(transfer_view& view, incoming_file& target, socket_strea
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
 
-// The file is already stored, before the last acknowledgement left.
-void exit_success(transfer_view& view, incoming_file& target, socket_stream& stream,
+// The file is already stored and closed, before the last acknowledgement left.
+void exit_success(transfer_view& view, socket_stream& stream,
                   std::unique_ptr<CSocket>& connection) {
     view.progress().set_pos(0);
-    target.close();
     stream.close();
     release(connection);
     view.renew_socket();
@@ -117,7 +112,7 @@ run_exit receive_into(transfer_view& view, incoming_file& target,
         exit_stream_failed(view, target, stream, connection, *failure);
         return run_cancelled() ? run_exit::cancelled : failure->exit;
     }
-    exit_success(view, target, stream, connection);
+    exit_success(view, stream, connection);
     return run_exit::success;
 }
 

@@ -100,7 +100,6 @@ void transfer_dialog::renew_socket() {
 
 bool transfer_dialog::make_socket(std::u16string_view not_allocated,
                                   std::span<const coded_message> texts, const QString& caption) {
-    if (socket_) socket_->Close();
     socket_.reset();
     own_socket made = make_own_socket(0);
     socket_ = std::move(made.socket);
