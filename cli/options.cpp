@@ -22,16 +22,6 @@ bool parse_port(std::string_view text, unsigned& port) {
     return true;
 }
 
-bool parse_in_flight(std::string_view text, unsigned& chunks) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < 1 ||
-        value > chunks_in_flight_limit)
-        return false;
-    chunks = value;
-    return true;
-}
-
 }  // namespace
 
 parsed_options parse_options(const std::vector<std::string>& arguments) {
@@ -132,10 +122,9 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
     if (*command == cli_command::send && options.flush_at_end)
         return fail(cli_texts::flush_at_end_is_for_receive);
     if (in_flight_text) {
-        unsigned chunks = 0;
-        if (!parse_in_flight(*in_flight_text, chunks))
-            return fail(cli_texts::bad_in_flight(chunks_in_flight_limit, *in_flight_text));
-        options.chunks_in_flight = chunks;
+        const auto chunks = parse_chunks_in_flight(*in_flight_text);
+        if (!chunks) return fail(cli_texts::bad_in_flight(chunks_in_flight_limit, *in_flight_text));
+        options.chunks_in_flight = *chunks;
     }
 
     options.command = *command;

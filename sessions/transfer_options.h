@@ -1,5 +1,9 @@
 #pragma once
 
+#include <charconv>
+#include <optional>
+#include <string_view>
+
 // The user's opt-in speed modes. The defaults are the plain lock-step transfer with the file
 // flushed to the disk after every chunk; the dialogs fill these from the settings, halvik-cli
 // from the settings and its options.
@@ -13,3 +17,14 @@ struct transfer_options {
 };
 
 inline constexpr unsigned chunks_in_flight_limit = 1024;
+
+// A count of chunks in flight as a setting or an option writes it: decimal digits alone,
+// 1 .. chunks_in_flight_limit.
+inline std::optional<unsigned> parse_chunks_in_flight(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > chunks_in_flight_limit)
+        return std::nullopt;
+    return value;
+}

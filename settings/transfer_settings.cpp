@@ -1,6 +1,5 @@
 #include "settings/transfer_settings.h"
 
-#include <charconv>
 #include <optional>
 
 #include "core/text.h"
@@ -28,13 +27,7 @@ std::optional<bool> as_bool(const ini_entry& entry) {
 
 std::optional<unsigned> as_chunk_count(const ini_entry& entry) {
     if (!entry.is_text) return std::nullopt;
-    const std::string text = to_utf8(entry.text);
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    if (value < 1 || value > chunks_in_flight_limit) return std::nullopt;
-    return value;
+    return parse_chunks_in_flight(to_utf8(entry.text));
 }
 
 }  // namespace
