@@ -90,6 +90,13 @@ std::string default_route_interface() {
     return best;
 }
 
+// 0.0.0.0 names no machine; the other side needs the address it can reach us on.
+void name_the_any_address(sockaddr_in& ipv4) {
+    if (ipv4.sin_addr.s_addr == htonl(INADDR_ANY)) {
+        ipv4.sin_addr.s_addr = htonl(winsock::outward_ipv4_address());
+    }
+}
+
 }  // namespace
 
 int listen(SOCKET s, int backlog) {
@@ -118,11 +125,7 @@ int getnameinfo(const socket_address& address, std::string& host) {
     std::memcpy(&storage, address.bytes, static_cast<std::size_t>(address.length));
     if (storage.ss_family == AF_INET &&
         static_cast<std::size_t>(address.length) >= sizeof(sockaddr_in)) {
-        auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
-        // 0.0.0.0 names no machine; the other side needs the address it can reach us on.
-        if (ipv4.sin_addr.s_addr == htonl(INADDR_ANY)) {
-            ipv4.sin_addr.s_addr = htonl(outward_ipv4_address());
-        }
+        name_the_any_address(reinterpret_cast<sockaddr_in&>(storage));
     }
     // A name server that does not answer holds this for seconds: it runs on a thread of its
     // own while the caller pumps, and a cancel gives up on it.
@@ -159,9 +162,7 @@ int numeric_host(const socket_address& address, std::string& host) {
         WSASetLastError(WSAEAFNOSUPPORT);
         return WSAEAFNOSUPPORT;
     }
-    if (ipv4.sin_addr.s_addr == htonl(INADDR_ANY)) {
-        ipv4.sin_addr.s_addr = htonl(outward_ipv4_address());
-    }
+    name_the_any_address(ipv4);
     char text[INET_ADDRSTRLEN] = {};
     if (::inet_ntop(AF_INET, &ipv4.sin_addr, text, sizeof text) == nullptr) {
         set_last_error_from_errno();
