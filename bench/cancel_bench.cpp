@@ -35,6 +35,7 @@
 #include "bench/bench_files.h"
 #include "core/keystream.h"
 #include "core/peer_number.h"
+#include "core/stream_parts.h"
 #include "core/text.h"
 #include "platform/pump.h"
 #include "platform/socket.h"
@@ -58,15 +59,10 @@ double ms_between(std::int64_t from_ns, std::int64_t to_ns) {
     return static_cast<double>(to_ns - from_ns) / 1e6;
 }
 
-std::array<unsigned char, 8> size_header(std::uint64_t size) {
+std::array<std::uint8_t, 8> size_header(std::uint64_t size) {
     keystream_state keystream;
     keystream_seed(keystream);
-    std::array<unsigned char, 8> mask{};
-    for (auto& byte : mask) byte = keystream_byte(keystream);
-    std::array<unsigned char, 8> header{};
-    for (int i = 0; i < 8; ++i)
-        header[i] = static_cast<unsigned char>((size >> (8 * i)) & 0xff) ^ mask[7 - i];
-    return header;
+    return stream_parts::to_little_endian(size ^ stream_parts::size_mask(keystream));
 }
 
 // The sender: the header, chunks until the flow has gone on for a while, then
