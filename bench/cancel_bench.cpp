@@ -8,12 +8,7 @@
 //
 //   halvik_cancel_bench [--rounds N] [--tmpfs DIR] [--disk DIR]
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,8 +28,10 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "bench/cli_process.h"
 #include "core/keystream.h"
 #include "core/peer_number.h"
+#include "core/stream_parts.h"
 #include "core/text.h"
 #include "platform/pump.h"
 #include "platform/socket.h"
@@ -42,8 +39,6 @@
 #include "platform/winsock.h"
 #include "ui/message_box.h"
 #include "ui/receive_file.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -58,15 +53,10 @@ double ms_between(std::int64_t from_ns, std::int64_t to_ns) {
     return static_cast<double>(to_ns - from_ns) / 1e6;
 }
 
-std::array<unsigned char, 8> size_header(std::uint64_t size) {
+std::array<std::uint8_t, 8> size_header(std::uint64_t size) {
     keystream_state keystream;
     keystream_seed(keystream);
-    std::array<unsigned char, 8> mask{};
-    for (auto& byte : mask) byte = keystream_byte(keystream);
-    std::array<unsigned char, 8> header{};
-    for (int i = 0; i < 8; ++i)
-        header[i] = static_cast<unsigned char>((size >> (8 * i)) & 0xff) ^ mask[7 - i];
-    return header;
+    return stream_parts::to_little_endian(size ^ stream_parts::size_mask(keystream));
 }
 
 // The sender: the header, chunks until the flow has gone on for a while, then
@@ -195,79 +185,29 @@ struct cli_round {
     bool left_clean = false;
 };
 
-// Reads from fd until a line holding text has come; false at the end of the stream.
-bool read_until(int fd, const std::string& text, std::string& seen) {
-    char buffer[512];
-    while (seen.find(text) == std::string::npos) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 cli_round signal_the_cli(const std::string& cli, const fs::path& folder, int signal_number) {
     CSocket sender;
     if (!sender.Create(0)) throw std::runtime_error("no sender socket");
     const std::string target = (folder / "target").string();
     const std::string from = own_number_of(sender);
     const std::string config = (folder.parent_path() / "config").string();
-    std::vector<std::string> args = {cli, "receive", target, "--from", from, "--verbose"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "XDG_CONFIG_", 11) != 0) env_text.emplace_back(*e);
-    env_text.push_back("XDG_CONFIG_HOME=" + config);
-    env_text.push_back("XDG_CONFIG_DIRS=" + config);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("cannot start " + cli);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-
+    cli_process receiver({cli, "receive", target, "--from", from, "--verbose"},
+                         {{"XDG_CONFIG_HOME", config}, {"XDG_CONFIG_DIRS", config}});
+    receiver.wait_for("твоят номер: ");
+    receiver.wait_for("\n");
+    const std::string& said = receiver.output();
+    const auto start = said.find("твоят номер: ") + std::strlen("твоят номер: ");
+    const std::string number = said.substr(start, said.find('\n', start) - start);
+    receiver.wait_for("чакам връзка");
+    const typed_peer_number typed = split_peer_number(from_utf8(number));
+    if (!sender.Connect(to_utf8(typed.host), static_cast<unsigned>(typed.port)))
+        throw std::runtime_error("no connection to halvik-cli");
+    const flood_times times = flood(sender, [&] { receiver.signal(signal_number); });
     cli_round round;
-    flood_times times;
-    try {
-        std::string out_text, err_text;
-        if (!read_until(out[0], "твоят номер: ", out_text) || !read_until(out[0], "\n", out_text) ||
-            !read_until(err[0], "чакам връзка", err_text))
-            throw std::runtime_error("halvik-cli did not start waiting: " + err_text);
-        const auto start = out_text.find("твоят номер: ") + std::strlen("твоят номер: ");
-        const std::string number = out_text.substr(start, out_text.find('\n', start) - start);
-        const typed_peer_number typed = split_peer_number(from_utf8(number));
-        if (!sender.Connect(to_utf8(typed.host), static_cast<unsigned>(typed.port)))
-            throw std::runtime_error("no connection to halvik-cli");
-        times = flood(sender, [&] { ::kill(pid, signal_number); });
-    } catch (...) {
-        // A child that never got its signal must not outlive the benchmark.
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::close(out[0]);
-        ::close(err[0]);
-        throw;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    round.status = receiver.wait();
     const std::int64_t ended = clock_ns();
-    ::close(out[0]);
-    ::close(err[0]);
     round.to_close_ms = ms_between(times.requested_ns, times.closed_ns);
     round.to_exit_ms = ms_between(times.requested_ns, ended);
-    round.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     round.left_clean = std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 0;
     return round;
 }

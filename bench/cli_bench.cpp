@@ -5,12 +5,8 @@
 // already waits) to both processes gone, and all of them take turns within each round, on
 // tmpfs and on disk, so that each ratio comes from runs side by side.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -20,11 +16,11 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_files.h"
+#include "bench/bench_net.h"
 #include "bench/cli_process.h"
 #include "bench/transfer_sides.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
-#include "platform/winsock.h"
 
 namespace {
 
@@ -126,24 +122,8 @@ options parse_options(int argc, char** argv) {
 // A port nobody holds right now.
 unsigned free_port() {
     CSocket socket;
-    winsock::socket_address address;
-    if (!socket.Create(0) || winsock::getsockname(socket.handle(), address) != 0)
-        throw std::runtime_error("no free port");
-    return winsock::port_of(address);
-}
-
-// The host text a receiver gets for a sender on 127.0.0.1: the sender connects to loopback
-// only.
-std::string loopback_host() {
-    sockaddr_in loopback{};
-    loopback.sin_family = AF_INET;
-    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    winsock::socket_address address;
-    std::memcpy(address.bytes, &loopback, sizeof loopback);
-    address.length = sizeof loopback;
-    std::string host;
-    if (winsock::getnameinfo(address, host) != 0) return "127.0.0.1";
-    return host;
+    if (!socket.Create(0)) throw std::runtime_error("no free port");
+    return port_of(socket);
 }
 
 double seconds_since(long long start_ns) {

@@ -28,7 +28,13 @@ cli_process::cli_process(const std::vector<std::string>& argv,
     args.push_back(nullptr);
 
     pid_ = ::fork();
-    if (pid_ < 0) fail("fork");
+    if (pid_ < 0) {
+        const int error = errno;
+        ::close(from_child[0]);
+        ::close(from_child[1]);
+        errno = error;
+        fail("fork");
+    }
     if (pid_ == 0) {
         for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         const int nothing = ::open("/dev/null", O_RDONLY);
@@ -71,6 +77,10 @@ void cli_process::wait_for(const std::string& text) {
         }
         if (!read_some()) throw std::runtime_error("no \"" + text + "\" in: " + output_);
     }
+}
+
+void cli_process::signal(int number) const {
+    if (pid_ > 0) ::kill(pid_, number);
 }
 
 int cli_process::wait() {

@@ -17,6 +17,8 @@ class cli_process {
 
     // Reads until a line holds text; throws when the output ends first.
     void wait_for(const std::string& text);
+    // Sends the signal to the process while it runs.
+    void signal(int number) const;
     // Waits for the end and gives the exit status (128 + signal when killed); what it said is
     // in output().
     int wait();

@@ -2,16 +2,12 @@
 // same transfer through the core loops alone: what the dialogs add, the repaint pump above
 // all, as a ratio of the two throughputs.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -21,35 +17,20 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_files.h"
+#include "bench/bench_net.h"
 #include "bench/transfer_sides.h"
 #include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
-#include "platform/winsock.h"
 #include "ui/message_box.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
 namespace {
 
-unsigned port_of_socket(const CSocket* socket) {
-    winsock::socket_address address;
-    if (socket == nullptr || winsock::getsockname(socket->handle(), address) != 0)
-        throw std::runtime_error("the dialog has no socket");
-    return winsock::port_of(address);
-}
-
-// The host text a receiver gets for a sender on 127.0.0.1.
-std::string loopback_host() {
-    sockaddr_in loopback{};
-    loopback.sin_family = AF_INET;
-    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    winsock::socket_address address;
-    std::memcpy(address.bytes, &loopback, sizeof loopback);
-    address.length = sizeof loopback;
-    std::string host;
-    if (winsock::getnameinfo(address, host) != 0) return "127.0.0.1";
-    return host;
+unsigned dialog_port(const CSocket* socket) {
+    if (socket == nullptr) throw std::runtime_error("the dialog has no socket");
+    return port_of(*socket);
 }
 
 std::u16string utf16(const std::string& ascii) {
@@ -113,7 +94,7 @@ int dialog_receive(const std::string& target) {
     watch_messages();
     receive_file dialog;
     run_modal(dialog, [&] {
-        std::printf("port %u\n", port_of_socket(dialog.socket()));
+        std::printf("port %u\n", dialog_port(dialog.socket()));
         std::fflush(stdout);
         const std::string sender_port = next_stdin_line();
         dialog.file_name = utf16(target);
@@ -142,7 +123,7 @@ int dialog_send(const std::string& source, const std::string& recipient_port) {
     watch_messages();
     send_file dialog;
     run_modal(dialog, [&] {
-        std::printf("port %u\n", port_of_socket(dialog.socket()));
+        std::printf("port %u\n", dialog_port(dialog.socket()));
         std::fflush(stdout);
         next_stdin_line();  // the receiver listens
         dialog.file_name = utf16(source);
