@@ -9,16 +9,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/cancel_scope.h"
 #include "platform/file_support.h"
+#include "platform/off_thread.h"
 #include "platform/pump.h"
 #include "platform/socket_errors.h"
 
@@ -58,27 +56,27 @@ std::string descriptor_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The fdatasync of a duplicate descriptor on a thread of its own, so that the caller can stop
-// waiting for it; whoever lets go of it last closes the duplicate.
-struct background_sync {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
+// A duplicate descriptor to fdatasync on a thread of its own, so that the caller can stop
+// waiting for it. The sync closes it; whoever lets go last closes it if no sync ever ran.
+struct sync_copy {
+    int fd = -1;
     int error_number = 0;
+    sync_copy() = default;
+    ~sync_copy() {
+        if (fd >= 0) ::close(fd);
+    }
+    sync_copy(const sync_copy&) = delete;
+    sync_copy& operator=(const sync_copy&) = delete;
 };
 
-void run_sync(std::shared_ptr<background_sync> state, int fd) {
-    int error_number = 0;
-    while (::fdatasync(fd) != 0) {
+void run_sync(sync_copy& copy) {
+    while (::fdatasync(copy.fd) != 0) {
         if (errno == EINTR) continue;
-        error_number = errno;
+        copy.error_number = errno;
         break;
     }
-    ::close(fd);
-    std::lock_guard lock(state->mutex);
-    state->error_number = error_number;
-    state->done = true;
-    state->finished.notify_all();
+    ::close(copy.fd);
+    copy.fd = -1;
 }
 
 bool copied_attribute(const std::string& name) {
@@ -253,27 +251,18 @@ void CFile::Sync() {
     if (fd_ < 0) raise(EBADF, "sync");
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "sync: cancelled", true);
-    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) raise(errno, "sync");
-    auto state = std::make_shared<background_sync>();
-    std::thread syncing(run_sync, state, copy);
+    auto copy = std::make_shared<sync_copy>();
+    copy->fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy->fd < 0) raise(errno, "sync");
     // The thread ends on its own once the disk has answered, even after a cancel here.
-    syncing.detach();
-    std::unique_lock lock(state->mutex);
-    for (;;) {
-        // The pump first: a Cancel that the window takes in it counts even if the disk has
-        // just finished, since the file is not in place yet.
-        lock.unlock();
-        run_pump_hook_if_due();
-        lock.lock();
-        if (cancel_scope::cancel_requested_on_this_thread())
-            throw CFileException(WSAEINTR, "sync: cancelled", true);
-        if (state->done) break;
-        state->finished.wait_for(lock, std::chrono::milliseconds(pump_interval_ms),
-                                 [&] { return state->done; });
-    }
-    if (state->error_number != 0 && !nothing_to_sync(state->error_number))
-        raise(state->error_number, "sync");
+    if (!run_off_thread([copy] { run_sync(*copy); }))
+        throw CFileException(WSAEINTR, "sync: cancelled", true);
+    // A Cancel that the window takes in the last pump counts even if the disk has just
+    // finished, since the file is not in place yet.
+    if (cancel_scope::cancel_requested_on_this_thread())
+        throw CFileException(WSAEINTR, "sync: cancelled", true);
+    if (copy->error_number != 0 && !nothing_to_sync(copy->error_number))
+        raise(copy->error_number, "sync");
 }
 
 file_status CFile::Status() const {
