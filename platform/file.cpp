@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "platform/cancel_scope.h"
@@ -27,11 +26,6 @@ namespace {
 // A flush that takes this long makes the following ones wait on a thread of their own.
 constexpr std::chrono::milliseconds slow_flush{pump_interval_ms / 4};
 
-[[noreturn]] void raise(int error_number, const std::string& action) {
-    throw CFileException(error_number,
-                         action + ": " + std::system_category().message(error_number));
-}
-
 int open_flags(unsigned flags) {
     int result = O_CLOEXEC;
     result |= (flags & CFile::modeWrite) ? O_WRONLY : O_RDONLY;
@@ -45,12 +39,6 @@ int open_flags(unsigned flags) {
 }
 
 constexpr std::uint64_t write_out_batch = 1 << 20;
-
-// Pipes and devices have nothing to synchronise (their data has already gone on), and a
-// read-only file system holds nothing unwritten.
-bool nothing_to_sync(int error_number) {
-    return error_number == EINVAL || error_number == EROFS || error_number == ESPIPE;
-}
 
 std::string descriptor_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
@@ -174,7 +162,7 @@ unsigned CFile::Read(void* buffer, unsigned count) {
         ssize_t n = ::read(fd_, bytes + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise(errno, "read");
+            raise_file_error(errno, "read");
         }
         if (n == 0) break;  // end of the file
         done += static_cast<unsigned>(n);
@@ -190,10 +178,10 @@ void CFile::Write(const void* buffer, unsigned count) {
         ssize_t n = ::write(fd_, bytes + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise(errno, "write");
+            raise_file_error(errno, "write");
         }
         // A write that takes nothing is a device that has no room left.
-        if (n == 0) raise(ENOSPC, "write");
+        if (n == 0) raise_file_error(ENOSPC, "write");
         done += static_cast<unsigned>(n);
     }
     written_ += count;
@@ -225,11 +213,11 @@ void CFile::Flush() {
     if (std::chrono::steady_clock::now() - started >= slow_flush) slow_flushes_ = true;
     run_pump_hook_if_due();
     if (result == 0 || nothing_to_sync(error_number)) return;
-    raise(error_number, "flush");
+    raise_file_error(error_number, "flush");
 }
 
 void CFile::start_write_out() {
-    if (fd_ < 0) raise(EBADF, "flush");
+    if (fd_ < 0) raise_file_error(EBADF, "flush");
     if (written_ == written_out_to_) return;
     const auto from = static_cast<off64_t>(written_out_to_);
     const auto length = static_cast<off64_t>(written_ - written_out_to_);
@@ -243,17 +231,17 @@ void CFile::start_write_out() {
 }
 
 void CFile::raise_deferred_error() {
-    if (deferred_error_ != 0) raise(deferred_error_, "write-out");
+    if (deferred_error_ != 0) raise_file_error(deferred_error_, "write-out");
 }
 
 void CFile::Sync() {
     raise_deferred_error();
-    if (fd_ < 0) raise(EBADF, "sync");
+    if (fd_ < 0) raise_file_error(EBADF, "sync");
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "sync: cancelled", true);
     auto copy = std::make_shared<sync_copy>();
     copy->fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy->fd < 0) raise(errno, "sync");
+    if (copy->fd < 0) raise_file_error(errno, "sync");
     // The thread ends on its own once the disk has answered, even after a cancel here.
     if (!run_off_thread([copy] { run_sync(*copy); }))
         throw CFileException(WSAEINTR, "sync: cancelled", true);
@@ -262,12 +250,12 @@ void CFile::Sync() {
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "sync: cancelled", true);
     if (copy->error_number != 0 && !nothing_to_sync(copy->error_number))
-        raise(copy->error_number, "sync");
+        raise_file_error(copy->error_number, "sync");
 }
 
 file_status CFile::Status() const {
     struct stat status;
-    if (::fstat(fd_, &status) != 0) raise(errno, "status");
+    if (::fstat(fd_, &status) != 0) raise_file_error(errno, "status");
     return status_from(status);
 }
 
@@ -275,7 +263,7 @@ std::string CFile::ReachedPath() const {
     std::vector<char> text(4096);
     for (;;) {
         const ssize_t n = ::readlink(descriptor_path(fd_).c_str(), text.data(), text.size());
-        if (n < 0) raise(errno, "path");
+        if (n < 0) raise_file_error(errno, "path");
         if (static_cast<std::size_t>(n) < text.size()) return std::string(text.data(), n);
         text.resize(text.size() * 2);
     }
@@ -293,7 +281,7 @@ void CFile::LinkAs(const std::string& path) {
     // Through /proc, since linking by descriptor alone needs a power ordinary users lack.
     if (::linkat(AT_FDCWD, descriptor_path(fd_).c_str(), AT_FDCWD, path.c_str(),
                  AT_SYMLINK_FOLLOW) != 0)
-        raise(errno, "link " + path);
+        raise_file_error(errno, "link " + path);
 }
 
 void CFile::CopyAccessFrom(const CFile& other) noexcept {
@@ -315,7 +303,7 @@ void CFile::CopyAccessFrom(const CFile& other) noexcept {
 
 std::uint64_t CFile::GetLength() const {
     struct stat status;
-    if (::fstat(fd_, &status) != 0) raise(errno, "length");
+    if (::fstat(fd_, &status) != 0) raise_file_error(errno, "length");
     return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -328,16 +316,16 @@ void CFile::Close() {
         const int error_number = deferred_error_;
         deferred_error_ = 0;
         ::close(fd);
-        raise(error_number, "write-out");
+        raise_file_error(error_number, "write-out");
     }
     // Linux releases the descriptor even when close reports an error; EINTR is no loss.
-    if (::close(fd) != 0 && errno != EINTR) raise(errno, "close");
+    if (::close(fd) != 0 && errno != EINTR) raise_file_error(errno, "close");
 }
 
 void CFile::Remove(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) raise(errno, "remove " + path);
+    if (::unlink(path.c_str()) != 0) raise_file_error(errno, "remove " + path);
 }
 
 void CFile::Rename(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) raise(errno, "rename " + from);
+    if (::rename(from.c_str(), to.c_str()) != 0) raise_file_error(errno, "rename " + from);
 }
