@@ -9,16 +9,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/cancel_scope.h"
 #include "platform/file_support.h"
+#include "platform/off_thread.h"
 #include "platform/pump.h"
 #include "platform/socket_errors.h"
 
@@ -28,11 +25,6 @@ namespace {
 
 // A flush that takes this long makes the following ones wait on a thread of their own.
 constexpr std::chrono::milliseconds slow_flush{pump_interval_ms / 4};
-
-[[noreturn]] void raise(int error_number, const std::string& action) {
-    throw CFileException(error_number,
-                         action + ": " + std::system_category().message(error_number));
-}
 
 int open_flags(unsigned flags) {
     int result = O_CLOEXEC;
@@ -48,37 +40,31 @@ int open_flags(unsigned flags) {
 
 constexpr std::uint64_t write_out_batch = 1 << 20;
 
-// Pipes and devices have nothing to synchronise (their data has already gone on), and a
-// read-only file system holds nothing unwritten.
-bool nothing_to_sync(int error_number) {
-    return error_number == EINVAL || error_number == EROFS || error_number == ESPIPE;
-}
-
 std::string descriptor_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The fdatasync of a duplicate descriptor on a thread of its own, so that the caller can stop
-// waiting for it; whoever lets go of it last closes the duplicate.
-struct background_sync {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
+// A duplicate descriptor to fdatasync on a thread of its own, so that the caller can stop
+// waiting for it. The sync closes it; whoever lets go last closes it if no sync ever ran.
+struct sync_copy {
+    int fd = -1;
     int error_number = 0;
+    sync_copy() = default;
+    ~sync_copy() {
+        if (fd >= 0) ::close(fd);
+    }
+    sync_copy(const sync_copy&) = delete;
+    sync_copy& operator=(const sync_copy&) = delete;
 };
 
-void run_sync(std::shared_ptr<background_sync> state, int fd) {
-    int error_number = 0;
-    while (::fdatasync(fd) != 0) {
+void run_sync(sync_copy& copy) {
+    while (::fdatasync(copy.fd) != 0) {
         if (errno == EINTR) continue;
-        error_number = errno;
+        copy.error_number = errno;
         break;
     }
-    ::close(fd);
-    std::lock_guard lock(state->mutex);
-    state->error_number = error_number;
-    state->done = true;
-    state->finished.notify_all();
+    ::close(copy.fd);
+    copy.fd = -1;
 }
 
 bool copied_attribute(const std::string& name) {
@@ -176,7 +162,7 @@ unsigned CFile::Read(void* buffer, unsigned count) {
         ssize_t n = ::read(fd_, bytes + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise(errno, "read");
+            raise_file_error(errno, "read");
         }
         if (n == 0) break;  // end of the file
         done += static_cast<unsigned>(n);
@@ -192,10 +178,10 @@ void CFile::Write(const void* buffer, unsigned count) {
         ssize_t n = ::write(fd_, bytes + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise(errno, "write");
+            raise_file_error(errno, "write");
         }
         // A write that takes nothing is a device that has no room left.
-        if (n == 0) raise(ENOSPC, "write");
+        if (n == 0) raise_file_error(ENOSPC, "write");
         done += static_cast<unsigned>(n);
     }
     written_ += count;
@@ -227,11 +213,11 @@ void CFile::Flush() {
     if (std::chrono::steady_clock::now() - started >= slow_flush) slow_flushes_ = true;
     run_pump_hook_if_due();
     if (result == 0 || nothing_to_sync(error_number)) return;
-    raise(error_number, "flush");
+    raise_file_error(error_number, "flush");
 }
 
 void CFile::start_write_out() {
-    if (fd_ < 0) raise(EBADF, "flush");
+    if (fd_ < 0) raise_file_error(EBADF, "flush");
     if (written_ == written_out_to_) return;
     const auto from = static_cast<off64_t>(written_out_to_);
     const auto length = static_cast<off64_t>(written_ - written_out_to_);
@@ -245,40 +231,31 @@ void CFile::start_write_out() {
 }
 
 void CFile::raise_deferred_error() {
-    if (deferred_error_ != 0) raise(deferred_error_, "write-out");
+    if (deferred_error_ != 0) raise_file_error(deferred_error_, "write-out");
 }
 
 void CFile::Sync() {
     raise_deferred_error();
-    if (fd_ < 0) raise(EBADF, "sync");
+    if (fd_ < 0) raise_file_error(EBADF, "sync");
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "sync: cancelled", true);
-    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) raise(errno, "sync");
-    auto state = std::make_shared<background_sync>();
-    std::thread syncing(run_sync, state, copy);
+    auto copy = std::make_shared<sync_copy>();
+    copy->fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy->fd < 0) raise_file_error(errno, "sync");
     // The thread ends on its own once the disk has answered, even after a cancel here.
-    syncing.detach();
-    std::unique_lock lock(state->mutex);
-    for (;;) {
-        // The pump first: a Cancel that the window takes in it counts even if the disk has
-        // just finished, since the file is not in place yet.
-        lock.unlock();
-        run_pump_hook_if_due();
-        lock.lock();
-        if (cancel_scope::cancel_requested_on_this_thread())
-            throw CFileException(WSAEINTR, "sync: cancelled", true);
-        if (state->done) break;
-        state->finished.wait_for(lock, std::chrono::milliseconds(pump_interval_ms),
-                                 [&] { return state->done; });
-    }
-    if (state->error_number != 0 && !nothing_to_sync(state->error_number))
-        raise(state->error_number, "sync");
+    if (!run_off_thread([copy] { run_sync(*copy); }))
+        throw CFileException(WSAEINTR, "sync: cancelled", true);
+    // A Cancel that the window takes in the last pump counts even if the disk has just
+    // finished, since the file is not in place yet.
+    if (cancel_scope::cancel_requested_on_this_thread())
+        throw CFileException(WSAEINTR, "sync: cancelled", true);
+    if (copy->error_number != 0 && !nothing_to_sync(copy->error_number))
+        raise_file_error(copy->error_number, "sync");
 }
 
 file_status CFile::Status() const {
     struct stat status;
-    if (::fstat(fd_, &status) != 0) raise(errno, "status");
+    if (::fstat(fd_, &status) != 0) raise_file_error(errno, "status");
     return status_from(status);
 }
 
@@ -286,7 +263,7 @@ std::string CFile::ReachedPath() const {
     std::vector<char> text(4096);
     for (;;) {
         const ssize_t n = ::readlink(descriptor_path(fd_).c_str(), text.data(), text.size());
-        if (n < 0) raise(errno, "path");
+        if (n < 0) raise_file_error(errno, "path");
         if (static_cast<std::size_t>(n) < text.size()) return std::string(text.data(), n);
         text.resize(text.size() * 2);
     }
@@ -304,7 +281,7 @@ void CFile::LinkAs(const std::string& path) {
     // Through /proc, since linking by descriptor alone needs a power ordinary users lack.
     if (::linkat(AT_FDCWD, descriptor_path(fd_).c_str(), AT_FDCWD, path.c_str(),
                  AT_SYMLINK_FOLLOW) != 0)
-        raise(errno, "link " + path);
+        raise_file_error(errno, "link " + path);
 }
 
 void CFile::CopyAccessFrom(const CFile& other) noexcept {
@@ -326,7 +303,7 @@ void CFile::CopyAccessFrom(const CFile& other) noexcept {
 
 std::uint64_t CFile::GetLength() const {
     struct stat status;
-    if (::fstat(fd_, &status) != 0) raise(errno, "length");
+    if (::fstat(fd_, &status) != 0) raise_file_error(errno, "length");
     return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -339,16 +316,16 @@ void CFile::Close() {
         const int error_number = deferred_error_;
         deferred_error_ = 0;
         ::close(fd);
-        raise(error_number, "write-out");
+        raise_file_error(error_number, "write-out");
     }
     // Linux releases the descriptor even when close reports an error; EINTR is no loss.
-    if (::close(fd) != 0 && errno != EINTR) raise(errno, "close");
+    if (::close(fd) != 0 && errno != EINTR) raise_file_error(errno, "close");
 }
 
 void CFile::Remove(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) raise(errno, "remove " + path);
+    if (::unlink(path.c_str()) != 0) raise_file_error(errno, "remove " + path);
 }
 
 void CFile::Rename(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) raise(errno, "rename " + from);
+    if (::rename(from.c_str(), to.c_str()) != 0) raise_file_error(errno, "rename " + from);
 }

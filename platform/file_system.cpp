@@ -17,11 +17,6 @@
 
 namespace {
 
-[[noreturn]] void raise(int error_number, const std::string& action) {
-    throw CFileException(error_number,
-                         action + ": " + std::system_category().message(error_number));
-}
-
 int open_folder(const std::string& folder) {
     int fd;
     do {
@@ -62,6 +57,15 @@ file_status status_from(const struct stat& status) {
             static_cast<std::uint64_t>(status.st_size)};
 }
 
+void raise_file_error(int error_number, const std::string& action) {
+    throw CFileException(error_number,
+                         action + ": " + std::system_category().message(error_number));
+}
+
+bool nothing_to_sync(int error_number) {
+    return error_number == EINVAL || error_number == EROFS || error_number == ESPIPE;
+}
+
 bool thread_has_capability(int capability) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
@@ -93,15 +97,15 @@ bool is_mount_point(const std::string& path) {
 
 void sync_folder(const std::string& folder) {
     const int fd = open_folder(folder);
-    if (fd < 0) raise(errno, "sync " + folder);
+    if (fd < 0) raise_file_error(errno, "sync " + folder);
     int result;
     do {
         result = ::fsync(fd);
     } while (result != 0 && errno == EINTR);
     const int error_number = errno;
     ::close(fd);
-    if (result != 0 && error_number != EINVAL && error_number != EROFS)
-        raise(error_number, "sync " + folder);
+    if (result != 0 && !nothing_to_sync(error_number))
+        raise_file_error(error_number, "sync " + folder);
 }
 
 std::vector<std::string> folder_entries(const std::string& folder) {

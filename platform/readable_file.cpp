@@ -1,54 +1,41 @@
 #include "platform/readable_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <system_error>
 
+#include "platform/file.h"
+
 source_check check_source_file(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {source_check::outcome::system_error, errno};
-    source_check check;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        check = {source_check::outcome::system_error, errno};
-    else if (S_ISDIR(status.st_mode))
-        check = {source_check::outcome::system_error, EISDIR};
-    else if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode))
-        check = {source_check::outcome::not_a_file, 0};
-    ::close(fd);
-    return check;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return {source_check::outcome::system_error, file.last_open_error()};
+    try {
+        switch (file.Status().type) {
+            case file_status::kind::regular:
+            case file_status::kind::block_device:
+                return {};
+            case file_status::kind::folder:
+                return {source_check::outcome::system_error, EISDIR};
+            default:
+                return {source_check::outcome::not_a_file, 0};
+        }
+    } catch (const CFileException& error) {
+        return {source_check::outcome::system_error, error.cause()};
+    }
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> content;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        content.emplace();
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) return std::nullopt;
+    try {
+        if (file.Status().type != file_status::kind::regular) return std::nullopt;
+        std::string content;
         char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                content.reset();
-                break;
-            }
-            if (got == 0) break;
-            content->append(buffer, static_cast<std::size_t>(got));
-        }
+        while (const unsigned got = file.Read(buffer, sizeof buffer)) content.append(buffer, got);
+        return content;
+    } catch (const CFileException&) {
+        return std::nullopt;
     }
-    ::close(fd);
-    return content;
 }
 
 std::string system_error_text(int error) {
