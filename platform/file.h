@@ -28,6 +28,12 @@ struct file_status {
     std::uint64_t inode;
     std::uint64_t links;
     std::uint64_t size;
+
+    // A regular file or a block device: a file whose length can be known before it is read.
+    // A folder, a pipe, a socket or a character device has none.
+    bool has_a_length() const noexcept {
+        return type == kind::regular || type == kind::block_device;
+    }
 };
 
 // What Flush does: wait until the data is on the disk, or only start its write-out and leave

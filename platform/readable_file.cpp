@@ -10,15 +10,11 @@ source_check check_source_file(const std::string& path) {
     if (!file.Open(path, CFile::modeRead))
         return {source_check::outcome::system_error, file.last_open_error()};
     try {
-        switch (file.Status().type) {
-            case file_status::kind::regular:
-            case file_status::kind::block_device:
-                return {};
-            case file_status::kind::folder:
-                return {source_check::outcome::system_error, EISDIR};
-            default:
-                return {source_check::outcome::not_a_file, 0};
-        }
+        const file_status status = file.Status();
+        if (status.type == file_status::kind::folder)
+            return {source_check::outcome::system_error, EISDIR};
+        if (!status.has_a_length()) return {source_check::outcome::not_a_file, 0};
+        return {};
     } catch (const CFileException& error) {
         return {source_check::outcome::system_error, error.cause()};
     }

@@ -24,12 +24,10 @@ int connect_to_recipient(CSocket* socket, const typed_peer_number& recipient) {
     return WSAGetLastError();
 }
 
-// Only a file whose length is known can be sent: a regular file or a block device. A folder,
-// a pipe or a character device has no length to announce.
+// Only a file whose length is known can be sent: the header announces it.
 bool sendable(const CFile& source) {
     try {
-        const file_status::kind type = source.Status().type;
-        return type == file_status::kind::regular || type == file_status::kind::block_device;
+        return source.Status().has_a_length();
     } catch (const CFileException&) {
         return false;
     }
