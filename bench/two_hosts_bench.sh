@@ -39,8 +39,11 @@ net=${tag}n
 work=$(mktemp -d /dev/shm/halvik-two-hosts.XXXXXX)
 mkdir -p "$work/config"
 
+wmem_default=  # the machine's own value while it is raised (below)
+restore_wmem() { [ -z "$wmem_default" ] || sysctl -q -w net.core.wmem_default="$wmem_default"; }
 cleanup() {
   set +e
+  restore_wmem
   for pid in $(jobs -p); do kill "$pid" 2>/dev/null; done
   for pidfile in "$work"/*.pid; do
     [ -f "$pidfile" ] || continue
@@ -71,6 +74,13 @@ done
 # The vde processes talk over unix datagram sockets, whose queue holds 10 datagrams by default:
 # a burst of more is dropped there, which no wire would do. Room for a window of 1024 chunks.
 ip netns exec "$net" sysctl -q -w net.unix.max_dgram_qlen=4096
+# And each of those sockets takes its send buffer from net.core.wmem_default (one setting for
+# the whole machine, none per namespace): 212992 bytes hold about 90 frames, a window of 64
+# chunks is about 180, and the hub dropped what did not fit (about 1 % of the data, then
+# TCP resent up to 7 % more on the reordering that followed). Raised while the vde processes
+# make their sockets, which keep it, and put back as soon as they are connected.
+wmem_default=$(sysctl -n net.core.wmem_default)
+sysctl -q -w net.core.wmem_default=4194304
 ip -n "$net" link add br0 type bridge
 ip -n "$net" link set br0 up
 
@@ -98,6 +108,8 @@ for h in a b; do
   for _ in $(seq 100); do [ -S "$work/mgmt-$h" ] && break; sleep 0.1; done
   [ -S "$work/mgmt-$h" ] || { echo "wire filter $h did not start" >&2; exit 1; }
 done
+restore_wmem
+wmem_default=
 mac_a=$(ip -n "$alpha" -o link show eth0 | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
 mac_b=$(ip -n "$beta" -o link show eth0 | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
 ip -n "$alpha" neigh replace 10.77.0.2 lladdr "$mac_b" dev eth0 nud permanent
