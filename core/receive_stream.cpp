@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/stream_parts.h"
 #include "core/transfer_stream.h"
 #include "platform/archive.h"
@@ -20,6 +22,30 @@ void send_last_ack(CArchive& store) {
     cancel_scope past_return(never);
     send_ack(store);
 }
+
+// A sender with chunks in flight can have several whole chunks here at once. They count as
+// received as soon as they are in the load buffer, so their acknowledgements leave together
+// with the first one's, in one send, before any of them is decoded or stored: the same bytes
+// in the same order, but sooner, and one send instead of one each. The last chunk's never goes
+// ahead: it waits until the file is stored. A lock-step sender never has more than one chunk
+// on its way, and is acknowledged exactly as before.
+class acks_ahead {
+  public:
+    // For a chunk that is not the file's last, with left bytes of the file after it.
+    void chunk_received(const CArchive& load, CArchive& store, std::uint64_t left) {
+        if (sent_ahead_ > 0) {
+            --sent_ahead_;
+            return;
+        }
+        const std::uint64_t whole_chunks_held = load.GetBufferedCount() / chunk_limit;
+        const std::uint64_t chunks_before_last = (left - 1) / chunk_limit;
+        sent_ahead_ = static_cast<unsigned>(std::min(whole_chunks_held, chunks_before_last));
+        send_acks(store, 1 + sent_ahead_);
+    }
+
+  private:
+    unsigned sent_ahead_ = 0;  // received chunks after this one whose acknowledgements left
+};
 
 }  // namespace
 
@@ -50,13 +76,14 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
     content_keystream.prepare(chunk_size(size, 0));
 
     chunk_buffer buffer;
+    acks_ahead ahead;
     for (std::uint64_t done = 0; done < size;) {
         const auto n = static_cast<unsigned>(chunk_size(size, done));
         if (load.Read(buffer.data(), n) != n) return receive_outcome::chunk_short;
         const bool last = done + n >= size;
         // The acknowledgement leaves before the chunk is decoded or stored, but for the last
         // one, which waits until the file is stored.
-        if (!last) send_ack(store);
+        if (!last) ahead.chunk_received(load, store, size - (done + n));
         content_keystream.apply(buffer.data(), n);
         // The next chunk's keystream, while the sender sends that chunk.
         if (!last) content_keystream.prepare(chunk_size(size, done + n));

@@ -61,7 +61,11 @@ std::uint64_t from_little_endian(const std::array<std::uint8_t, 8>& bytes) {
 }
 
 void send_ack(CArchive& store) {
-    store.Write(&ack_byte, 1);
+    send_acks(store, 1);
+}
+
+void send_acks(CArchive& store, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) store.Write(&ack_byte, 1);
     store.Flush();
 }
 

@@ -45,6 +45,8 @@ std::uint64_t from_little_endian(const std::array<std::uint8_t, 8>& bytes);
 
 // One acknowledgement byte, written and flushed.
 void send_ack(CArchive& store);
+// count acknowledgement bytes in one send.
+void send_acks(CArchive& store, std::size_t count);
 // Any one byte counts as an acknowledgement; only its absence matters.
 bool ack_arrives(CArchive& load);
 

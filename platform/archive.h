@@ -27,6 +27,8 @@ class CArchive {
     bool IsLoading() const noexcept { return mode_ == load; }
     // Whether the buffer holds nothing: when loading, the next Read has to ask the file.
     bool IsBufferEmpty() const noexcept { return begin_ == end_; }
+    // When loading, the bytes already received that the next Reads take before asking the file.
+    std::size_t GetBufferedCount() const noexcept { return end_ - begin_; }
 
   private:
     // The attached file, if the archive is open and in the needed mode; raises otherwise.

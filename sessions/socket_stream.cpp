@@ -1,5 +1,6 @@
 #include "sessions/socket_stream.h"
 
+#include "core/transfer_stream.h"
 #include "platform/file.h"
 
 namespace {
@@ -19,7 +20,7 @@ void close_archive(CArchive& archive) noexcept {
 
 socket_stream::socket_stream(CSocket& connected)
     : file_(&connected, true),
-      load_(&file_, CArchive::load, archive_buffer),
+      load_(&file_, CArchive::load, load_buffer_size),
       store_(&file_, CArchive::store, archive_buffer) {}
 
 void socket_stream::close() noexcept {

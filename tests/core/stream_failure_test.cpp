@@ -258,7 +258,7 @@ TEST_P(LastAcknowledgement, LeavesOnlyOnceTheFileIsStored) {
             ~closer() { socket.Close(); }
         } close_at_end{connection.server};
         CSocketFile stream(&connection.server);
-        CArchive load(&stream, CArchive::load);
+        CArchive load(&stream, CArchive::load, load_buffer_size);
         CArchive store(&stream, CArchive::store);
         keystream_state keystream;
         keystream_seed(keystream);
@@ -282,7 +282,8 @@ TEST_P(LastAcknowledgement, LeavesOnlyOnceTheFileIsStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndSteps, LastAcknowledgement,
-                         testing::Combine(testing::Values(0, 100, 4096, 4096 + 100),
+                         testing::Combine(testing::Values(0, 100, 4096, 4096 + 100, 10 * 4096,
+                                                          10 * 4096 + 100),
                                           testing::Values(arrival_kind::stores, arrival_kind::fails,
                                                           arrival_kind::cancels_after_storing)));
 

@@ -88,6 +88,9 @@ class recording_relay {
 struct whole_file {
     std::size_t size;
     keystream_source receiver_keystream;
+    // 4096: the receiver takes one chunk per receive and acknowledges each on its own, step by
+    // step; the loops' own buffer lets it take whole chunks that arrived together at once.
+    std::size_t receiver_load_buffer = 4096;
 };
 
 class WindowAgainstReferenceReceiver
@@ -100,8 +103,8 @@ class WindowAgainstReferenceReceiver
     const std::filesystem::path target = dir / "target.bin";
 };
 
-// The receiver is the lock-step one, with the bit-serial keystream where the file is small
-// enough for it.
+// The receiver is the lock-step one (or, with the loops' own buffer, the one the programs
+// build), with the bit-serial keystream where the file is small enough for it.
 TEST_P(WindowAgainstReferenceReceiver, EveryByteInBothDirectionsIsTheLockStepOne) {
     const auto [window, file_case] = GetParam();
     const std::size_t size = file_case.size;
@@ -118,7 +121,7 @@ TEST_P(WindowAgainstReferenceReceiver, EveryByteInBothDirectionsIsTheLockStepOne
         if (!file.Open(target.string(), CFile::modeWrite | CFile::modeCreate))
             throw CFileException(file.last_open_error(), "open");
         CSocketFile stream(&receiver_side.server);
-        CArchive load(&stream, CArchive::load);
+        CArchive load(&stream, CArchive::load, file_case.receiver_load_buffer);
         CArchive store(&stream, CArchive::store);
         keystream_state keystream;
         keystream_seed(keystream);
@@ -142,8 +145,10 @@ TEST_P(WindowAgainstReferenceReceiver, EveryByteInBothDirectionsIsTheLockStepOne
 
 std::string window_and_size(
     const testing::TestParamInfo<WindowAgainstReferenceReceiver::ParamType>& info) {
+    const whole_file& file_case = std::get<1>(info.param);
     return "window" + std::to_string(std::get<0>(info.param)) + "_size" +
-           std::to_string(std::get<1>(info.param).size);
+           std::to_string(file_case.size) + "_buffer" +
+           std::to_string(file_case.receiver_load_buffer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,6 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      whole_file{4096, keystream_source::reference},
                                      whole_file{4097, keystream_source::reference},
                                      whole_file{64 * 4096 + 1, keystream_source::reference})),
+    window_and_size);
+
+// The receiver as the programs build it, which acknowledges whole chunks that arrived
+// together in one send: still one acknowledgement byte per chunk, in order, the last one after
+// the file is stored.
+INSTANTIATE_TEST_SUITE_P(
+    ChunksTakenTogether, WindowAgainstReferenceReceiver,
+    testing::Combine(
+        testing::Values(2u, 64u, 1024u),
+        testing::Values(whole_file{4097, keystream_source::reference, load_buffer_size},
+                        whole_file{64 * 4096 + 1, keystream_source::reference, load_buffer_size},
+                        whole_file{1030 * 4096 + 3, keystream_source::fast, load_buffer_size})),
     window_and_size);
 
 // More chunks than the largest window holds, so that it fills and moves on.

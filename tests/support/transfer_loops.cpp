@@ -14,7 +14,7 @@ auto over_socket(CSocket& socket, Loop loop) {
         ~closer() { socket.Close(); }
     } close_at_end{socket};
     CSocketFile stream(&socket);
-    CArchive load(&stream, CArchive::load);
+    CArchive load(&stream, CArchive::load, load_buffer_size);
     CArchive store(&stream, CArchive::store);
     keystream_state keystream;
     keystream_seed(keystream);
