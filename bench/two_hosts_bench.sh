@@ -4,8 +4,9 @@
 #
 # The hosts are network namespaces on a bridge, with a vde hub and a wire filter on each
 # host's link to make the delay (this kernel has no netem); everything the benchmark makes
-# is removed when it ends, also on failure or Ctrl-C. Needs root and the packages vde-switch,
-# vde-wirefilter, iputils-ping and netcat-openbsd.
+# is removed when it ends, also on failure or Ctrl-C, and the one machine-wide setting it
+# raises while the link starts (net.core.wmem_default) is put back. Needs root and the
+# packages vde-switch, vde-wirefilter, iputils-ping and netcat-openbsd.
 #
 # usage: bench/two_hosts_bench.sh [BUILD_DIR]
 #   DELAYS="0 1 5"    wire filter delay per host and direction, ms (1: ~5 ms, 5: ~20 ms RTT)
