@@ -43,7 +43,7 @@ int program_receive(const std::string& target) {
     if (!listening.Accept(connection)) throw std::runtime_error("accept failed");
     const long long start = clock_ns();
     CSocketFile socket_file(&connection);
-    CArchive load(&socket_file, CArchive::load);
+    CArchive load(&socket_file, CArchive::load, load_buffer_size);
     CArchive store(&socket_file, CArchive::store);
     keystream_seed(receive_keystream);
     no_bar bar;
@@ -67,7 +67,7 @@ int program_send(const std::string& source, unsigned port, unsigned chunks_in_fl
         throw std::runtime_error("cannot connect");
     const long long start = clock_ns();
     CSocketFile socket_file(&socket);
-    CArchive load(&socket_file, CArchive::load);
+    CArchive load(&socket_file, CArchive::load, load_buffer_size);
     CArchive store(&socket_file, CArchive::store);
     keystream_seed(send_keystream);
     no_bar bar;

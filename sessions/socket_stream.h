@@ -6,7 +6,8 @@
 class CSocket;
 
 // The byte stream of one transfer: a socket file over the connected socket and two archives
-// over it, the load archive made first, each with a 4096-byte buffer.
+// over it, the load archive made first, with room for several chunks (load_buffer_size); the
+// store archive has a 4096-byte buffer.
 class socket_stream {
   public:
     explicit socket_stream(CSocket& connected);
