@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sessions/stream_break.h"
 #include "sessions/transfer_options.h"
 
 class CSocket;
@@ -41,4 +42,9 @@ class transfer_view {
     }
     // A sender's connection is made; socket() is the connected socket.
     virtual void connection_made() {}
+    // The stream broke off; comes before the message of the exit.
+    virtual void stream_broken(const stream_break& why) { (void)why; }
+    // An open descriptor that a reception writes into in place instead of opening file_name
+    // (halvik-cli's standard output); -1 for none.
+    virtual int target_descriptor() const { return -1; }
 };
