@@ -46,7 +46,8 @@ std::optional<unsigned> as_port(const ini_entry& entry) {
     const std::string text = to_utf8(entry.text);
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     if (value != 0 && (value < lowest_fixed_port || value > 65535)) return std::nullopt;
     return value;
 }

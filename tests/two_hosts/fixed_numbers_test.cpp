@@ -162,9 +162,10 @@ TEST_P(early_sender, stops_trying_at_once_when_abandoned) {
     if (GetParam() == sender_kind::window) {
         dialog_in_host sender(hosts, "alpha", "send",
                               settings("alpha", "connect_wait_seconds=3600\n"));
+        ASSERT_FALSE(sender.own_number().empty());  // the window is up
         sender.fill_in(nobody, source());
         sender.tell("ok");
-        ASSERT_TRUE(sender.said("title " + retrying_title));
+        ASSERT_TRUE(sender.said("title " + retrying_title)) << sender.process().out();
         EXPECT_EQ(sender.close(), 0);
         EXPECT_TRUE(sender.said("closed"));
         EXPECT_EQ(sender.messages(), std::vector<std::string>{});
