@@ -65,6 +65,7 @@ class terminal_view : public transfer_view {
     void connection_turned_away(const std::u16string& looked_up,
                                 const std::u16string& dotted) override;
     void connection_made() override;
+    void connect_retrying(std::optional<unsigned> seconds_left) override;
     transfer_options options() const override { return options_; }
 
   private:
@@ -79,10 +80,12 @@ class terminal_view : public transfer_view {
     socket_end own_end_;
     own_name_line own_name_;
     std::unique_ptr<CSocket> socket_;
+    unsigned port_ = 0;  // the port socket_ was created on; 0: the system chose
     progress_drawing drawing_;
     bool verbose_;
     transfer_options options_;
     bool waiting_said_ = false;
+    bool retrying_said_ = false;
     std::optional<std::uint64_t> known_size_;
     std::unique_ptr<progress_meter> meter_;
     std::vector<std::u16string> messages_;

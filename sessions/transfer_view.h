@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sessions/transfer_options.h"
@@ -41,4 +42,7 @@ class transfer_view {
     }
     // A sender's connection is made; socket() is the connected socket.
     virtual void connection_made() {}
+    // A sender whose connect was refused tries again from the same number: before each pause,
+    // the whole seconds left until it gives up; nullopt once the trying is over, either way.
+    virtual void connect_retrying(std::optional<unsigned> seconds_left) { (void)seconds_left; }
 };
