@@ -241,7 +241,8 @@ int run(const cli_options& options) {
     AfxSocketInit();
     abandon_on_interrupt(interrupt_token);
 
-    if (!view.create_socket(options.port)) return exit_network;
+    // --port over the settings' fixed port; the port, once bound, is the view's for its run.
+    if (!view.create_socket(options.port.value_or(settings.port))) return exit_network;
     std::fprintf(report, "%s %s\n", to_utf8(messages::own_number_caption).c_str(),
                  to_utf8(view.own_number()).c_str());
     std::fflush(report);

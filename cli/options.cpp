@@ -14,13 +14,12 @@ parsed_options fail(std::string_view why) {
     return {std::nullopt, std::string(why)};
 }
 
-bool parse_port(std::string_view text, unsigned& port) {
+std::optional<unsigned> parse_port(std::string_view text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty() || value > 65535)
-        return false;
-    port = value;
-    return true;
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -31,6 +30,7 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
     std::optional<std::string> from, to;
     std::optional<std::string> port_text;
     std::optional<std::string> in_flight_text;
+    std::optional<std::string> wait_text;
     std::vector<std::string> operands;
     bool help = false, version = false;
 
@@ -53,8 +53,8 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        const bool takes_value =
-            name == "--from" || name == "--to" || name == "--port" || name == "--in-flight";
+        const bool takes_value = name == "--from" || name == "--to" || name == "--port" ||
+                                 name == "--in-flight" || name == "--wait";
         if (takes_value && !value) {
             if (i + 1 == arguments.size()) return fail(cli_texts::option_needs_value(name));
             value = arguments[++i];
@@ -77,6 +77,8 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
             port_text = value;
         } else if (name == "--in-flight") {
             in_flight_text = value;
+        } else if (name == "--wait") {
+            wait_text = value;
         } else if (name == "--flush-at-end") {
             options.flush_at_end = true;
         } else {
@@ -96,7 +98,7 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
     if (operands.empty()) return fail(cli_texts::no_command);
     if (operands[0] == "new-start-value") {
         if (operands.size() > 1) return fail(cli_texts::extra_argument(operands[1]));
-        if (from || to || port_text || options.verbose)
+        if (from || to || port_text || wait_text || options.verbose)
             return fail(cli_texts::new_start_value_takes_only_write);
         options.command = cli_command::new_start_value;
         return {options, {}};
@@ -115,13 +117,19 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
 
     if (*command == cli_command::receive && to) return fail(cli_texts::to_is_for_send);
     if (*command == cli_command::send && from) return fail(cli_texts::from_is_for_receive);
-    if (port_text && !parse_port(*port_text, options.port))
+    if (port_text && !(options.port = parse_port(*port_text)))
         return fail(cli_texts::bad_port(*port_text));
     // Each mode changes one side's loop only.
     if (*command == cli_command::receive && in_flight_text)
         return fail(cli_texts::in_flight_is_for_send);
     if (*command == cli_command::send && options.flush_at_end)
         return fail(cli_texts::flush_at_end_is_for_receive);
+    // Only a sender connects, so only a sender can be early.
+    if (*command == cli_command::receive && wait_text) return fail(cli_texts::wait_is_for_send);
+    if (wait_text) {
+        options.connect_wait = parse_connect_wait(*wait_text);
+        if (!options.connect_wait) return fail(cli_texts::bad_wait(connect_wait_limit, *wait_text));
+    }
     if (in_flight_text) {
         const auto chunks = parse_chunks_in_flight(*in_flight_text);
         if (!chunks) return fail(cli_texts::bad_in_flight(chunks_in_flight_limit, *in_flight_text));
@@ -145,5 +153,6 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
 transfer_options with_command_line(transfer_options from_settings, const cli_options& options) {
     if (options.chunks_in_flight) from_settings.chunks_in_flight = *options.chunks_in_flight;
     if (options.flush_at_end) from_settings.flush_each_chunk = false;
+    if (options.connect_wait) from_settings.connect_wait_seconds = *options.connect_wait;
     return from_settings;
 }

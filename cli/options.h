@@ -17,10 +17,11 @@ struct cli_options {
     cli_command command = cli_command::help;
     std::string file;                        // as given, in the system's encoding
     std::optional<std::string> peer_number;  // --from / --to; asked on stdin when absent
-    unsigned port = 0;                       // --port; 0: the system chooses
+    std::optional<unsigned> port;            // --port; 0: the system chooses
     bool verbose = false;
     bool write = false;  // new-start-value --write: store the value in the settings file
     std::optional<unsigned> chunks_in_flight;  // --in-flight (send)
+    std::optional<unsigned> connect_wait;      // --wait (send): seconds of trying to connect
     bool flush_at_end = false;                 // --flush-at-end (receive)
 };
 

@@ -52,6 +52,7 @@ bool terminal_view::create_socket(unsigned port) {
         return false;
     }
     socket_ = std::move(made.socket);
+    port_ = port;
     if (made.error == 0) return true;
     const int code = made.error;
     std::u16string text(message_for(create_startup_messages, code).value_or(u""));
@@ -94,6 +95,15 @@ void terminal_view::connection_made() {
     const std::u16string leaving = format_peer_number(end);
     if (leaving != own_number_)
         print_line(cli_texts::connection_leaves_from(to_utf8(leaving), to_utf8(own_number_)));
+}
+
+// Said once, with the whole wait: the trying itself shows only in how long it takes.
+void terminal_view::connect_retrying(std::optional<unsigned> seconds_left) {
+    if (!seconds_left || retrying_said_) return;
+    retrying_said_ = true;
+    if (drawing_ != progress_drawing::none || verbose_)
+        print_line(
+            cli_texts::retrying_connect(to_utf8(peer_number_), options_.connect_wait_seconds));
 }
 
 void terminal_view::set_known_size(std::optional<std::uint64_t> size) {
@@ -162,10 +172,10 @@ progress_bar& terminal_view::progress() {
 // The dialog replaces its socket so that it is ready for the next run. This program makes
 // one run and then ends, so the old socket is closed (which ends the connection) and no new
 // one is made: a new number would never be used, and with --port its port may still be held
-// by the connection just closed.
+// by the connection just closed. On a fixed port the other side closes first, so that the
+// next run on the same ports meets no TIME_WAIT of this one.
 void terminal_view::renew_socket() {
-    if (socket_) socket_->Close();
-    socket_.reset();
+    close_own_socket(socket_, port_);
 }
 
 void terminal_view::print_line(const std::u16string& text) {

@@ -74,6 +74,7 @@ class terminal_view : public transfer_view {
     void connection_made() override;
     void stream_broken(const stream_break& why) override { broken_ = why; }
     int target_descriptor() const override { return target_descriptor_; }
+    void connect_retrying(std::optional<unsigned> seconds_left) override;
     transfer_options options() const override { return options_; }
 
   private:
@@ -88,6 +89,7 @@ class terminal_view : public transfer_view {
     socket_end own_end_;
     own_name_line own_name_;
     std::unique_ptr<CSocket> socket_;
+    unsigned port_ = 0;  // the port socket_ was created on; 0: the system chose
     progress_drawing drawing_;
     bool verbose_;
     std::FILE* report_;
@@ -95,6 +97,7 @@ class terminal_view : public transfer_view {
     std::optional<stream_break> broken_;
     transfer_options options_;
     bool waiting_said_ = false;
+    bool retrying_said_ = false;
     std::optional<std::uint64_t> known_size_;
     std::unique_ptr<progress_meter> meter_;
     std::vector<std::u16string> messages_;

@@ -199,6 +199,38 @@ void CSocket::Close() {
     cancelled_.store(false, std::memory_order_relaxed);
 }
 
+void CSocket::CloseAfterPeer(std::chrono::milliseconds limit) {
+    if (fd_ != INVALID_SOCKET && peer_closed_first(limit)) {
+        // The peer has closed: our end goes to LAST_ACK, which holds the four addresses until
+        // the peer acknowledges it. Waiting for that here keeps the next connect from meeting it.
+        const linger until_acknowledged{1, 1};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &until_acknowledged, sizeof until_acknowledged);
+    }
+    Close();
+}
+
+bool CSocket::peer_closed_first(std::chrono::milliseconds limit) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Nothing more is expected on the connection; what still comes is read and dropped,
+        // since unread bytes would make the close a reset.
+        unsigned char rest[512];
+        const ssize_t n = ::recv(fd_, rest, sizeof rest, MSG_DONTWAIT);
+        if (n == 0) return true;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        if (wait_pumping_for(fd_, POLLIN | POLLRDHUP, left, &cancelled_) != timed_wait_end::ready)
+            return false;
+    }
+}
+
 bool CSocket::SetNoDelay() noexcept {
     const int on = 1;
     return ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;

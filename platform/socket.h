@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -30,6 +31,12 @@ class CSocket {
     bool Accept(CSocket& connected);
 
     void Close();
+    // Close for a connection whose port is taken again at once: waits, pumping and at most
+    // limit, for the peer to close its end first, so that the TIME_WAIT stays with the peer
+    // and the same four addresses can connect again; then closes, and once the peer has
+    // closed, lets the close return only when our end is acknowledged too (a round trip, a
+    // second at most). A cancel or the limit just closes. Any other socket is simply closed.
+    void CloseAfterPeer(std::chrono::milliseconds limit);
 
     // The blocking call in progress on this socket, and every later one until Close or
     // Create, fails with WSAEINTR. Safe from another thread or a signal handler.
@@ -55,6 +62,8 @@ class CSocket {
     bool cancelled() const noexcept;
     // After a connect: refuses a connection to itself, then sets the connection up.
     bool set_up_connection();
+    // True once a connected socket's peer has closed its end within limit.
+    bool peer_closed_first(std::chrono::milliseconds limit);
     // A connected socket's descriptor blocks, with a receive time-out of one pump interval,
     // so that a read waits and takes its bytes in one system call; sends stay non-blocking.
     // Left non-blocking (reads then poll) if the system refuses.

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "platform/file.h"
 #include "platform/socket.h"
+#include "sessions/connect_with_wait.h"
 #include "sessions/run_steps.h"
 #include "sessions/socket_stream.h"
 #include "sessions/transfer_view.h"
@@ -17,11 +18,12 @@ constexpr std::u16string_view placeholder = messages::no_source_chosen;
 constexpr peer_controls peer = send_peer_controls;
 
 // 0 when connected, else the Windows Sockets code of the failure.
-int connect_to_recipient(CSocket* socket, const typed_peer_number& recipient) {
+int connect_to_recipient(transfer_view& view, CSocket* socket, const typed_peer_number& recipient) {
     if (const int dead = dead_socket_error(socket)) return dead;
     // The port wraps modulo 65536 inside Connect, negative values included.
-    if (socket->Connect(to_utf8(recipient.host), static_cast<unsigned>(recipient.port))) return 0;
-    return WSAGetLastError();
+    return connect_with_wait(view, *socket, to_utf8(recipient.host),
+                             static_cast<unsigned>(recipient.port),
+                             view.options().connect_wait_seconds);
 }
 
 // Only a file whose length is known can be sent: the header announces it.
@@ -128,7 +130,7 @@ run_exit run_send(transfer_view& view) {
     }
     const typed_peer_number recipient = split_peer_number(view.peer_number());
     CSocket* const socket = view.socket();
-    if (const int error = connect_to_recipient(socket, recipient)) {
+    if (const int error = connect_to_recipient(view, socket, recipient)) {
         exit_connect_failed(view, source, error);
         // An abandoned connect ends as a failed one.
         return run_cancelled() ? run_exit::cancelled : run_exit::connect_failed;

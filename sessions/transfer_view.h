@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sessions/stream_break.h"
@@ -42,6 +43,9 @@ class transfer_view {
     }
     // A sender's connection is made; socket() is the connected socket.
     virtual void connection_made() {}
+    // A sender whose connect was refused tries again from the same number: before each pause,
+    // the whole seconds left until it gives up; nullopt once the trying is over, either way.
+    virtual void connect_retrying(std::optional<unsigned> seconds_left) { (void)seconds_left; }
     // The stream broke off; comes before the message of the exit.
     virtual void stream_broken(const stream_break& why) { (void)why; }
     // An open descriptor that a reception writes into in place instead of opening file_name

@@ -48,11 +48,15 @@ inline constexpr std::string_view from_is_for_receive =
     "--from е за receive; при send номерът на получателя се дава с --to";
 inline constexpr std::string_view in_flight_is_for_send = "--in-flight е за send";
 inline constexpr std::string_view flush_at_end_is_for_receive = "--flush-at-end е за receive";
+inline constexpr std::string_view wait_is_for_send = "--wait е за send";
 inline std::string bad_port(std::string_view given) {
     return joined({"--port иска число от 0 до 65535, не ", given});
 }
 inline std::string bad_in_flight(unsigned limit, std::string_view given) {
     return joined({"--in-flight иска число от 1 до ", std::to_string(limit), ", не ", given});
+}
+inline std::string bad_wait(unsigned limit, std::string_view given) {
+    return joined({"--wait иска число секунди от 0 до ", std::to_string(limit), ", не ", given});
 }
 // A number for the other side that is not host:port with a port from 1 to 65535: on the
 // command line, and typed at the prompt (which then asks again).
@@ -149,6 +153,11 @@ inline std::string port_in_use(unsigned port) {
 inline constexpr std::string_view own_name_caption = "твоят номер по име: ";
 inline std::string waiting_for_sender(std::string_view number) {
     return joined({"чакам връзка от изпращача ", number});
+}
+// A sender with --wait (or transfer/connect_wait_seconds) whose first connect was refused.
+inline std::string retrying_connect(std::string_view number, unsigned seconds) {
+    return joined({"получателят ", number, " още не чака; опитвам отново до ",
+                   std::to_string(seconds), " с"});
 }
 // looked_up: the name the name service gave for the connection's address, or that address.
 inline std::string connection_turned_away(std::string_view looked_up, std::string_view dotted) {

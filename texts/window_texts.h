@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,12 @@
 // halvik-cli are in texts.h.
 
 namespace window_texts {
+
+// A number in decimal digits, in the windows' UTF-16.
+inline std::u16string ascii_digits(unsigned value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
 
 // The templates' own texts, terminated, as the templates take them. The transfer dialogs'
 // captions are the main window's buttons, in texts.h.
@@ -40,5 +47,21 @@ inline constexpr std::u16string_view close_item = u"&Затваряне";
 // The send dialog's own-number label until a number is known; it stays when no socket can be
 // had.
 inline constexpr std::u16string_view no_own_number_yet = u"undefined";
+
+// A fixed port (transfer/port) that another socket holds, when the dialog opens and when its
+// socket is renewed: the socket-creation tables have no text for a port in use, since the
+// system's own choice is never one.
+inline std::u16string fixed_port_in_use(unsigned port) {
+    return u"портът " + ascii_digits(port) + u" вече се използва";
+}
+inline std::u16string fixed_port_in_use_on_renewal(unsigned port) {
+    return u"port " + ascii_digits(port) + u" is already in use";
+}
+
+// The send dialog's title while a refused connect is tried again (transfer/connect_wait_seconds).
+inline std::u16string retrying_connect_title(std::u16string_view caption, unsigned seconds_left) {
+    return std::u16string(caption) + u" – опитвам да се свържа, още " + ascii_digits(seconds_left) +
+           u" с";
+}
 
 }  // namespace window_texts

@@ -4,6 +4,7 @@
 #include "sessions/send_session.h"
 #include "texts/texts.h"
 #include "texts/window_texts.h"
+#include "ui/qt_text.h"
 
 send_file::send_file()
     : transfer_dialog(
@@ -14,6 +15,17 @@ send_file::send_file()
            {},
            std::u16string(window_texts::no_own_number_yet)}) {
     setObjectName(QStringLiteral("send_file"));
+}
+
+void send_file::connect_retrying(std::optional<unsigned> seconds_left) {
+    if (!seconds_left) {
+        if (title_before_retrying_) setWindowTitle(*title_before_retrying_);
+        title_before_retrying_.reset();
+        return;
+    }
+    if (!title_before_retrying_) title_before_retrying_ = windowTitle();
+    setWindowTitle(qt_text(window_texts::retrying_connect_title(
+        title_before_retrying_->toStdU16String(), *seconds_left)));
 }
 
 void send_file::run_transfer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/transfer_dialog.h"
@@ -16,6 +17,13 @@ class send_file : public transfer_dialog {
     std::u16string& own_number = texts_.own_number;
     std::u16string& own_label = texts_.own_label;
 
+    // The title tells that a refused connect is being tried again, and for how much longer;
+    // no control of the template moves.
+    void connect_retrying(std::optional<unsigned> seconds_left) override;
+
   protected:
     void run_transfer() override;
+
+  private:
+    std::optional<QString> title_before_retrying_;  // while a connect is tried again
 };

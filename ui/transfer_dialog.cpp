@@ -15,6 +15,7 @@
 #include "sessions/own_name_lookup.h"
 #include "sessions/own_socket.h"
 #include "settings/transfer_settings.h"
+#include "texts/window_texts.h"
 #include "ui/controls.h"
 #include "ui/qt_text.h"
 #include "ui/run_input_filter.h"
@@ -86,32 +87,47 @@ bool transfer_dialog::OnInitDialog() {
     show_control(layout_.peer_edit, false);
     show_control(layout_.peer_label, true);
 
-    if (!make_socket(messages::socket_not_allocated, create_startup_messages, error_caption))
+    if (!make_socket({messages::socket_not_allocated, create_startup_messages,
+                      window_texts::fixed_port_in_use, error_caption}))
         return false;
     return show_own_number();
 }
 
 // Socket-creation failures after a run are the one place that speaks English.
 void transfer_dialog::renew_socket() {
-    if (make_socket(messages::socket_not_allocated_on_renewal, create_renewal_messages,
-                    qt_text(messages::renewal_error_caption)))
+    if (make_socket({messages::socket_not_allocated_on_renewal, create_renewal_messages,
+                     window_texts::fixed_port_in_use_on_renewal,
+                     qt_text(messages::renewal_error_caption)})) {
         show_own_number();
+        return;
+    }
+    // The old number is that of a port another program may hold now: the other side must
+    // not be sent there.
+    if (socket_ && port_ != 0) {
+        texts_.own_number = std::u16string(messages::no_own_number);
+        texts_.own_label = texts_.own_number;
+        UpdateData(false);
+        show_own_name_tip(nullptr);
+    }
 }
 
-bool transfer_dialog::make_socket(std::u16string_view not_allocated,
-                                  std::span<const coded_message> texts, const QString& caption) {
-    socket_.reset();
-    own_socket made = make_own_socket(0);
+bool transfer_dialog::make_socket(const socket_texts& texts) {
+    // The old socket goes on the port it was made on; the new one on the port the settings
+    // give now.
+    close_own_socket(socket_, port_);
+    port_ = read_transfer_settings().port;
+    own_socket made = make_own_socket(port_);
     socket_ = std::move(made.socket);
     if (!socket_) {
-        MessageBox(qt_text(not_allocated), caption);
+        MessageBox(qt_text(texts.not_allocated), texts.caption);
         return false;
     }
-    if (made.error != 0) {
-        show_socket_error(texts, made.error, caption);
-        return false;
-    }
-    return true;
+    if (made.error == 0) return true;
+    if (port_ != 0 && made.error == WSAEADDRINUSE && !message_for(texts.table, made.error))
+        MessageBox(qt_text(texts.fixed_port_in_use(port_)), texts.caption);
+    else
+        show_socket_error(texts.table, made.error, texts.caption);
+    return false;
 }
 
 bool transfer_dialog::show_own_number() {

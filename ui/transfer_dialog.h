@@ -86,10 +86,16 @@ class transfer_dialog : public CDialog, public transfer_view {
     // OK, Cancel and the click-to-edit pairs bound to their handlers.
     void message_map();
 
-    // A new socket in place of the old one, which is closed and freed first. False after the
-    // failure's message, in caption.
-    bool make_socket(std::u16string_view not_allocated, std::span<const coded_message> texts,
-                     const QString& caption);
+    // What make_socket says when it fails: at start-up, or on renewal.
+    struct socket_texts {
+        std::u16string_view not_allocated;
+        std::span<const coded_message> table;  // by the code of a failed Create
+        std::u16string (*fixed_port_in_use)(unsigned port);
+        QString caption;
+    };
+    // A new socket in place of the old one, which is closed and freed first, on the port the
+    // settings give (transfer/port; 0: the system chooses). False after the failure's message.
+    bool make_socket(const socket_texts& texts);
     // The own number of the socket into own_number and own_label and the controls, or the
     // lookup's message and "грешка"; false in that case.
     bool show_own_number();
@@ -100,6 +106,7 @@ class transfer_dialog : public CDialog, public transfer_view {
 
     layout layout_;
     std::unique_ptr<CSocket> socket_;
+    unsigned port_ = 0;  // the port socket_ was made on; 0: the system chose
     std::unique_ptr<progress_adapter> progress_;
     std::unique_ptr<own_name_lookup> name_lookup_;
     cancel_token cancel_;

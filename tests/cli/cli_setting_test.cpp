@@ -215,7 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
                            {"transfer/flush_each_chunk"}},
         speed_setting_case{"both",
                            "[transfer]\nflush_each_chunk=\nchunks_in_flight=-1\n",
-                           {"transfer/flush_each_chunk", "transfer/chunks_in_flight"}}),
+                           {"transfer/flush_each_chunk", "transfer/chunks_in_flight"}},
+        speed_setting_case{
+            "valid_port_and_wait", "[transfer]\nport=65535\nconnect_wait_seconds=3600\n", {}},
+        speed_setting_case{
+            "port_off_and_no_wait", "[transfer]\nport=0\nconnect_wait_seconds=0\n", {}},
+        speed_setting_case{"port_of_the_system", "[transfer]\nport=1023\n", {"transfer/port"}},
+        speed_setting_case{"port_too_big", "[transfer]\nport=65536\n", {"transfer/port"}},
+        speed_setting_case{"port_not_a_number",
+                           "[transfer]\nport=40000x\nconnect_wait_seconds=ten\n",
+                           {"transfer/connect_wait_seconds", "transfer/port"}},
+        speed_setting_case{"wait_too_long",
+                           "[transfer]\nconnect_wait_seconds=3601\n",
+                           {"transfer/connect_wait_seconds"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -55,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         usage_case{"in_flight_when_receiving",
                    {"receive", "f", "--in-flight", "8"},
                    "--in-flight е за send"},
+        usage_case{"wait_too_long", {"send", "f", "--wait", "3601"}, "--wait иска число секунди"},
+        usage_case{"wait_negative", {"send", "f", "--wait=-1"}, "--wait иска число секунди"},
+        usage_case{"wait_when_receiving", {"receive", "f", "--wait", "5"}, "--wait е за send"},
+        usage_case{"new_start_value_with_wait",
+                   {"new-start-value", "--wait", "5"},
+                   "new-start-value приема само --write"},
         usage_case{"flush_at_end_when_sending",
                    {"send", "f", "--flush-at-end"},
                    "--flush-at-end е за receive"},
@@ -83,10 +89,11 @@ TEST(cli_bad_usage_lines, are_the_reason_then_the_hint) {
 TEST(cli_help, tells_usage_options_and_every_exit_status) {
     child_process cli({cli_binary(), "--help"});
     EXPECT_EQ(cli.wait(), 0);
-    for (const char* part : {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to",
-                             "--port", "--in-flight", "--flush-at-end", "--verbose", "--version",
-                             "твоят номер:", "start_value", "halvik-cli new-start-value [--write]",
-                             "chmod 600", "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+    for (const char* part :
+         {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to", "--port",
+          "--in-flight", "--wait", "--flush-at-end", "--verbose", "--version",
+          "твоят номер:", "start_value", "halvik-cli new-start-value [--write]", "chmod 600",
+          "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
         EXPECT_NE(cli.out().find(part), std::string::npos) << part;
     EXPECT_EQ(cli.err(), "");
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/cli/cli_support.h"
+#include "tests/two_hosts/dialog_in_host.h"
 #include "tests/two_hosts/test_hosts.h"
 
 namespace {
@@ -30,52 +31,6 @@ std::string number_once_waiting(child_process& receiver) {
     if (!line || !receiver.stderr_line("чакам връзка")) return "";
     return number_of(*line);
 }
-
-// One real dialog offscreen inside a host, worked over its standard streams by the sessions'
-// dialog driver.
-class dialog_in_host {
-  public:
-    dialog_in_host(const test_hosts& hosts, const std::string& host, const char* side,
-                   const cli_folder& folder, bool short_limits = false)
-        : process_(hosts.in(host, arguments(side, short_limits)), folder.environment()) {}
-
-    // What its own-number control shows once it is up.
-    std::string own_number() {
-        const auto line = process_.stdout_line("own ");
-        return line ? line->substr(4) : "";
-    }
-    void tell(const std::string& line) { process_.write_stdin(line + "\n"); }
-    // The other side's number and the file, typed in as its user would.
-    void fill_in(const std::string& peer_number, const std::filesystem::path& file) {
-        tell("peer " + peer_number);
-        tell("file " + file.string());
-    }
-    bool said(const std::string& line) { return process_.stdout_line(line).has_value(); }
-    std::vector<std::string> messages() const {
-        std::vector<std::string> texts;
-        std::size_t at = 0;
-        const std::string& out = process_.out();
-        while ((at = out.find("message ", at)) != std::string::npos) {
-            const std::size_t end = out.find('\n', at);
-            texts.push_back(out.substr(at + 8, end - at - 8));
-            at = end;
-        }
-        return texts;
-    }
-    int close() {
-        tell("cancel");
-        return process_.wait();
-    }
-    child_process& process() { return process_; }
-
-  private:
-    static std::vector<std::string> arguments(const char* side, bool short_limits) {
-        std::vector<std::string> argv{DIALOG_DRIVER, side};
-        if (short_limits) argv.push_back("--short-dead-connection-limits");
-        return argv;
-    }
-    child_process process_;
-};
 
 // Alpha and beta (and gamma, 10.77.0.3, where a case asks for it) with their hosts files.
 struct name_setup {
