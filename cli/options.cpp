@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/peer_number_check.h"
 #include "core/text.h"
 #include "texts/cli_texts.h"
 #include "texts/texts.h"
@@ -135,9 +136,17 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
         options.chunks_in_flight = *chunks;
     }
 
+    // A number that nothing can match or reach is told now, not after a wait for ever.
+    const std::optional<std::string>& number = *command == cli_command::receive ? from : to;
+    if (number) {
+        options.peer_number = well_formed_peer_number(*number);
+        if (!options.peer_number)
+            return fail(cli_texts::bad_peer_number_option(
+                *command == cli_command::receive ? "--from" : "--to", *number));
+    }
+
     options.command = *command;
     options.file = operands[1];
-    options.peer_number = *command == cli_command::receive ? from : to;
     return {options, {}};
 }
 

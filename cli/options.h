@@ -2,9 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sessions/transfer_options.h"
+
+// The file operand that stands for standard output (receive).
+inline constexpr std::string_view standard_output_name = "-";
 
 // What one command line asks for.
 enum class cli_command { receive, send, new_start_value, help, version };

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "cli/socket_messages.h"
+#include "cli/stream_break_line.h"
 #include "core/peer_number.h"
 #include "core/text.h"
+#include "platform/connection_setup.h"
 #include "platform/socket.h"
 #include "platform/terminal.h"
 #include "sessions/messages.h"
@@ -34,8 +36,12 @@ std::string shown_name(const std::u16string& path) {
 }  // namespace
 
 terminal_view::terminal_view(side which, std::u16string file_name, progress_drawing drawing,
-                             bool verbose)
-    : side_(which), file_name_(std::move(file_name)), drawing_(drawing), verbose_(verbose) {}
+                             bool verbose, std::FILE* report)
+    : side_(which),
+      file_name_(std::move(file_name)),
+      drawing_(drawing),
+      verbose_(verbose),
+      report_(report) {}
 
 terminal_view::~terminal_view() = default;
 
@@ -106,7 +112,7 @@ void terminal_view::set_known_size(std::optional<std::uint64_t> size) {
 
 void terminal_view::on_wait() {
     if (meter_) meter_->tick();
-    if (side_ != side::receive || waiting_said_ || bytes_carried() > 0) return;
+    if (side_ != side::receive || waiting_said_ || meter_) return;
     waiting_said_ = true;
     if (drawing_ != progress_drawing::none || verbose_)
         print_line(cli_texts::waiting_for_sender(to_utf8(peer_number_)));
@@ -118,8 +124,9 @@ void terminal_view::finish(bool succeeded) {
         meter_->clear();
         return;
     }
-    const std::uint64_t bytes = known_size_.value_or(bytes_carried());
-    meter_->finish(bytes);
+    // The bytes the loop carried: at a receiver, what was written, whatever the target is.
+    const std::uint64_t bytes = meter_->carried();
+    meter_->finish();
     if (!verbose_) return;
     const double seconds = meter_->seconds_since_start();
     std::string line =
@@ -130,8 +137,23 @@ void terminal_view::finish(bool succeeded) {
                 format_bytes(static_cast<std::uint64_t>(static_cast<double>(bytes) / seconds)) +
                 "/s";
     }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    std::fprintf(report_, "%s\n", line.c_str());
+    std::fflush(report_);
+}
+
+std::optional<std::string> terminal_view::stream_break_line() const {
+    if (!broken_) return std::nullopt;
+    transfer_so_far so_far;
+    if (meter_) {
+        so_far.size_agreed = meter_->size_agreed();
+        so_far.done = meter_->carried();
+    }
+    const std::optional<std::uint64_t> total = meter_ ? meter_->total() : known_size_;
+    so_far.total = total.value_or(0);
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(
+        current_dead_connection_limits().unacknowledged);
+    return ::stream_break_line(side_ == side::receive, *broken_, so_far, to_utf8(file_name_),
+                               static_cast<unsigned>(limit.count()));
 }
 
 void terminal_view::message_box(const std::u16string& text) {

@@ -25,6 +25,9 @@ class incoming_file {
     // this user replace. The new file has the old file's owner, permissions and attributes
     // before any data goes into it.
     bool open(const std::string& target_path);
+    // A descriptor that is already open for writing (standard output), written in place like
+    // a pipe: what arrives before a failure stays written.
+    bool open_in_place(int descriptor);
 
     CFile& file() noexcept { return file_; }
     // The hidden name of the new file while it has one; empty otherwise.

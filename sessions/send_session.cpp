@@ -58,6 +58,7 @@ void exit_stream_failed(transfer_view& view, CFile& source, socket_stream& strea
     if (failure.reset_progress) view.progress().set_pos(0);
     view.renew_socket();
     end_run(view, peer);
+    view.stream_broken(failure.why);
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
 
@@ -72,14 +73,17 @@ void exit_success(transfer_view& view, CFile& source, socket_stream& stream) {
 stream_failure failure_of(send_outcome outcome) {
     switch (outcome) {
         case send_outcome::header_not_acknowledged:
-            return {false, messages::communication_error, run_exit::communication_failed};
+            return {false, messages::communication_error, run_exit::communication_failed, {}};
         case send_outcome::file_read_short:
-            return {true, messages::file_read_error, run_exit::local_file_failed};
+            return {true,
+                    messages::file_read_error,
+                    run_exit::local_file_failed,
+                    {stream_break::cause::file_short, 0}};
         case send_outcome::chunk_not_acknowledged:
         case send_outcome::done:
             break;
     }
-    return {true, messages::communication_error, run_exit::communication_failed};
+    return {true, messages::communication_error, run_exit::communication_failed, {}};
 }
 
 stream_failure failure_of(const CFileException& error, const progress_watch& bar) {

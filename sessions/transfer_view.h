@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "sessions/stream_break.h"
 #include "sessions/transfer_options.h"
 
 class CSocket;
@@ -45,4 +46,9 @@ class transfer_view {
     // A sender whose connect was refused tries again from the same number: before each pause,
     // the whole seconds left until it gives up; nullopt once the trying is over, either way.
     virtual void connect_retrying(std::optional<unsigned> seconds_left) { (void)seconds_left; }
+    // The stream broke off; comes before the message of the exit.
+    virtual void stream_broken(const stream_break& why) { (void)why; }
+    // An open descriptor that a reception writes into in place instead of opening file_name
+    // (halvik-cli's standard output); -1 for none.
+    virtual int target_descriptor() const { return -1; }
 };

@@ -58,6 +58,14 @@ inline std::string bad_in_flight(unsigned limit, std::string_view given) {
 inline std::string bad_wait(unsigned limit, std::string_view given) {
     return joined({"--wait иска число секунди от 0 до ", std::to_string(limit), ", не ", given});
 }
+// A number for the other side that is not host:port with a port from 1 to 65535: on the
+// command line, and typed at the prompt (which then asks again).
+inline std::string bad_peer_number_option(std::string_view option, std::string_view given) {
+    return joined({option, " иска номер ХОСТ:ПОРТ с порт от 1 до 65535, не „", given, "“"});
+}
+inline std::string not_a_peer_number(std::string_view given) {
+    return joined({"„", given, "“ не е номер ХОСТ:ПОРТ с порт от 1 до 65535"});
+}
 // After a usage error, on a line of its own.
 inline constexpr std::string_view usage_hint = "виж: halvik-cli --help";
 
@@ -88,6 +96,55 @@ inline std::string about_file(std::string_view path, std::string_view reason) {
     return joined({path, ": ", reason});
 }
 inline constexpr std::string_view not_a_regular_file = "не е обикновен файл";
+// Why a reception cannot write its file, where the system has no words for it.
+inline constexpr std::string_view replaced_only_by_owner =
+    "в тази папка само собственикът на файла или на папката може да го замени";
+inline constexpr std::string_view pipe_without_reader = "никой не чете от канала";
+inline constexpr std::string_view cannot_be_written = "не може да бъде създаден или заменен";
+inline std::string file_became_shorter(std::uint64_t length) {
+    return joined(
+        {"файлът стана по-къс от ", std::to_string(length), " байта, докато се изпращаше"});
+}
+
+// A socket error code that has no text of the windows: the code and what it means.
+inline std::string bare_socket_error(std::string_view caption, int code, std::string_view reason) {
+    std::string line = joined({caption, " ", std::to_string(code)});
+    if (!reason.empty()) line += joined({": ", reason});
+    return line;
+}
+
+// A code that stands for no system error the C library can word.
+inline std::string error_code(int code) {
+    return joined({"код ", std::to_string(code)});
+}
+
+// Why the connection broke off during the transfer, beside the message of the windows. when:
+// one of the two below.
+inline std::string after_bytes(std::uint64_t done, std::uint64_t total) {
+    return joined({" след ", std::to_string(done), " от ", std::to_string(total), " байта"});
+}
+inline constexpr std::string_view before_the_size = ", преди размерът на файла да бъде потвърден";
+inline std::string_view other_side(bool receiving) {
+    return receiving ? "изпращачът" : "получателят";
+}
+inline std::string connection_closed(bool receiving, bool reset, std::string_view when) {
+    return joined({other_side(receiving), reset ? " прекъсна" : " затвори", " връзката", when});
+}
+inline std::string no_answer(bool receiving, unsigned seconds, std::string_view when) {
+    return joined({other_side(receiving), " не отговаря от ", std::to_string(seconds),
+                   " s; връзката е прекъсната", when});
+}
+inline std::string connection_broke(std::string_view when, std::string_view reason) {
+    return joined({"връзката прекъсна", when, ": ", reason});
+}
+// The receiver closed the connection instead of acknowledging the size header: it turned the
+// connection away, or refused the size.
+inline std::string size_not_acknowledged(bool reset, std::uint64_t size) {
+    return joined({"получателят", reset ? " прекъсна" : " затвори",
+                   " връзката, без да потвърди размера на файла (", std::to_string(size),
+                   " байта): или чака друг номер на изпращач, или няма място за файла, или двете "
+                   "начални стойности вероятно се различават"});
+}
 
 // The own socket, the wait and the connection.
 inline std::string port_in_use(unsigned port) {

@@ -108,7 +108,8 @@ TEST_P(cli_full_disk, fails_both_ends_and_leaves_the_folder_as_it_was) {
     ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
     if (c.target_there_before) write_bytes(small / "target", pattern_bytes(10, 6));
     write_bytes(folder / "source", pattern_bytes(c.source_size, 6));
-    cli_pair pair(folder);
+    // The system's reasons as the C locale words them.
+    cli_pair pair(folder, {"LC_ALL=C"});
     ASSERT_TRUE(pair.start_receiver(small / "target")) << pair.receiver().err();
     if (c.in_flight != nullptr)
         pair.start_sender(folder / "source", {"--in-flight", c.in_flight});
@@ -118,10 +119,20 @@ TEST_P(cli_full_disk, fails_both_ends_and_leaves_the_folder_as_it_was) {
     child_process& sender = pair.sender();
 
     EXPECT_EQ(receiver.wait(), 3);
-    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
+    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\nhalvik-cli: " +
+                                  (small / "target").string() + ": No space left on device\n"),
+              std::string::npos)
         << receiver.err();
     EXPECT_EQ(sender.wait(), 4);
-    EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
+    // The sender hears of no disk, only of a connection that ended before the file did: closed
+    // or reset, as the receiver's end met what was still on its way.
+    const std::string& said = sender.err();
+    EXPECT_EQ(said.rfind("грешка в комуникацията\nhalvik-cli: получателят ", 0), 0u) << said;
+    EXPECT_NE(said.find(" връзката след "), std::string::npos) << said;
+    const std::string total = " от " + std::to_string(c.source_size) + " байта\n";
+    ASSERT_GT(said.size(), total.size());
+    EXPECT_EQ(said.substr(said.size() - total.size()), total) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     if (c.target_there_before) {
         EXPECT_EQ(names_in(small), std::vector<std::string>{"target"});
         EXPECT_EQ(read_bytes(small / "target"), pattern_bytes(10, 6));

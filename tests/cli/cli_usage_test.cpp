@@ -65,7 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"send", "f", "--flush-at-end"},
                    "--flush-at-end е за receive"},
         usage_case{
-            "flush_at_end_with_value", {"receive", "f", "--flush-at-end=1"}, "не приема стойност"}),
+            "flush_at_end_with_value", {"receive", "f", "--flush-at-end=1"}, "не приема стойност"},
+        // Numbers that nothing can match or reach, which would be waited for, for ever.
+        usage_case{"from_without_a_colon",
+                   {"receive", "f", "--from", "hello world"},
+                   "--from иска номер ХОСТ:ПОРТ с порт от 1 до 65535, не „hello world“"},
+        usage_case{"to_without_a_port", {"send", "f", "--to", "10.77.0.1"}, "--to иска номер"},
+        usage_case{"port_beyond_65535", {"send", "f", "--to=10.77.0.1:153337"}, "--to иска номер"},
+        usage_case{"port_zero", {"receive", "f", "--from", "10.77.0.1:0"}, "--from иска номер"},
+        usage_case{"port_not_digits", {"receive", "f", "--from", "pc7:80x"}, "--from иска номер"},
+        usage_case{"no_host", {"send", "f", "--to", ":80"}, "--to иска номер"},
+        usage_case{"space_in_the_host", {"send", "f", "--to", "pc 7:80"}, "--to иска номер"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The reason and the hint, each a line of its own, and nothing else.

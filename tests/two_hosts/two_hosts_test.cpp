@@ -225,7 +225,12 @@ int send_from_gamma(const test_hosts& hosts, const cli_folder& folder,
                                               "--port", "40003", "--to", receiver_number}),
                            folder.environment());
     const int exit = stranger.wait();
-    EXPECT_EQ(stranger.err(), "грешка в комуникацията\n");
+    EXPECT_EQ(stranger.err().rfind("грешка в комуникацията\nhalvik-cli: получателят ", 0), 0u)
+        << stranger.err();
+    EXPECT_NE(stranger.err().find("без да потвърди размера на файла (70000 байта): или чака "
+                                  "друг номер на изпращач"),
+              std::string::npos)
+        << stranger.err();
     return exit;
 }
 
