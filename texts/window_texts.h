@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -40,5 +41,21 @@ inline constexpr std::u16string_view close_item = u"&Затваряне";
 // The send dialog's own-number label until a number is known; it stays when no socket can be
 // had.
 inline constexpr std::u16string_view no_own_number_yet = u"undefined";
+
+// The receive window's title while it waits, once it has turned a connection away: the
+// connection's number as the name service gives it, and the dotted form beside it where that
+// differs, as halvik-cli's line has them.
+inline std::u16string turned_away_title(std::u16string_view caption, std::u16string_view looked_up,
+                                        std::u16string_view dotted) {
+    std::u16string title(caption);
+    title += u" — отхвърлена връзка от ";
+    title += looked_up;
+    if (looked_up != dotted) {
+        title += u" (";
+        title += dotted;
+        title += u")";
+    }
+    return title;
+}
 
 }  // namespace window_texts

@@ -2,8 +2,9 @@
 // process. Commands, one a line: "peer <number>", "file <path>", "ok", "cancel". Reports:
 // "own <number>" when the dialog is up and after every run; "waiting" once a run waits on
 // its socket; "message <text>" for every message box; "done" when OK's run has returned;
-// "closed" when the dialog has closed. With --short-dead-connection-limits as the second
-// argument, a connection whose other end has vanished fails within seconds.
+// "closed" when the dialog has closed; "title <text>" whenever the window's title changes.
+// With --short-dead-connection-limits as the second argument, a connection whose other end has
+// vanished fails within seconds.
 #include <QApplication>
 #include <QMetaObject>
 #include <QTimer>
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     message_recorder messages(*dialog);
+    QObject::connect(dialog.get(), &QWidget::windowTitleChanged, dialog.get(),
+                     [](const QString& title) { report("title " + title.toStdString()); });
     if (argc > 2 && std::string(argv[2]) == "--short-dead-connection-limits") {
         using namespace std::chrono_literals;
         set_dead_connection_limits({1s, 1s, 2, 3000ms});
