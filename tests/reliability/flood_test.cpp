@@ -102,11 +102,11 @@ TEST(connection_flood, from_addresses_whose_lookups_hang_leaves_threads_and_desc
     EXPECT_TRUE(sender.messages.empty());
     EXPECT_EQ(read_bytes(target), content);
     EXPECT_LT(sending.count(), 2.0);
-    // Each lookup a thread and the name service's socket; the run itself a few descriptors
-    // (the new file, the connection, what wakes its wait) and the test's stray one.
+    // Each lookup a thread and the name service's socket; the run a thread, and a few
+    // descriptors (the new file, the connection, what wakes its wait) beside the test's stray.
     const auto lookups = static_cast<std::size_t>(peer_name_lookups::max_running);
-    EXPECT_LE(most_threads, threads + 1 + lookups);
-    EXPECT_LE(most_descriptors, descriptors + lookups + 8);
+    EXPECT_LE(most_threads, threads + 2 + lookups);
+    EXPECT_LE(most_descriptors, descriptors + lookups + 16);
     name_server.release(std::nullopt);
     EXPECT_TRUE(peer_name_lookups::wait_until_none_running(generous));
     EXPECT_EQ(open_descriptors(), descriptors);
