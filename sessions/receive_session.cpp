@@ -136,7 +136,7 @@ run_exit run_receive(transfer_view& view) {
     }
     target.file().set_flush_mode(view.options().flush_each_chunk ? flush_mode::durable
                                                                  : flush_mode::write_out_only);
-    const typed_peer_number sender = split_peer_number(view.peer_number());
+    const typed_peer_number sender = split_typed_number(view.peer_number());
     sender_wait wait = wait_for_sender(view.socket(), sender, view);
     switch (wait.result) {
         case sender_wait::outcome::listen_failed:

@@ -128,7 +128,7 @@ run_exit run_send(transfer_view& view) {
         end_run_with_message(view, peer, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
-    const typed_peer_number recipient = split_peer_number(view.peer_number());
+    const typed_peer_number recipient = split_typed_number(view.peer_number());
     CSocket* const socket = view.socket();
     if (const int error = connect_to_recipient(view, socket, recipient)) {
         exit_connect_failed(view, source, error);

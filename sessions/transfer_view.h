@@ -35,9 +35,17 @@ class transfer_view {
     virtual transfer_options options() const { return {}; }
 
     // A waiting receiver closed a connection that did not come from the typed number: its
-    // number as the name service gives it, and in dotted form (equal when it has no name).
+    // number as the name service gives it, and in dotted form (equal when it has no name, or
+    // when no lookup gave one). Told once for each such connection, once its name is known or
+    // no longer awaited: a lookup that never ends delays this, never the wait.
     virtual void connection_turned_away(const std::u16string& looked_up,
                                         const std::u16string& dotted) {
+        (void)looked_up;
+        (void)dotted;
+    }
+    // The last connection turned away so far, as much of it as is known: its dotted form as
+    // soon as it is closed, and again with its name form when the lookup of that ends.
+    virtual void last_turned_away(const std::u16string& looked_up, const std::u16string& dotted) {
         (void)looked_up;
         (void)dotted;
     }

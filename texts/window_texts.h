@@ -60,8 +60,24 @@ inline std::u16string fixed_port_in_use_on_renewal(unsigned port) {
 
 // The send dialog's title while a refused connect is tried again (transfer/connect_wait_seconds).
 inline std::u16string retrying_connect_title(std::u16string_view caption, unsigned seconds_left) {
-    return std::u16string(caption) + u" – опитвам да се свържа, още " + ascii_digits(seconds_left) +
+    return std::u16string(caption) + u" — опитвам да се свържа, още " + ascii_digits(seconds_left) +
            u" с";
+}
+
+// The receive window's title while it waits, once it has turned a connection away: the
+// connection's number as the name service gives it, and the dotted form beside it where that
+// differs, as halvik-cli's line has them.
+inline std::u16string turned_away_title(std::u16string_view caption, std::u16string_view looked_up,
+                                        std::u16string_view dotted) {
+    std::u16string title(caption);
+    title += u" — отхвърлена връзка от ";
+    title += looked_up;
+    if (looked_up != dotted) {
+        title += u" (";
+        title += dotted;
+        title += u")";
+    }
+    return title;
 }
 
 }  // namespace window_texts

@@ -188,6 +188,7 @@ void transfer_dialog::on_ok() {
     close_after_run_ = false;
     cancel_.reset();
     const QPointer<QWidget> focus_before = focusWidget();
+    caption_ = windowTitle();
     {
         struct run_end {
             bool& running;
@@ -204,6 +205,7 @@ void transfer_dialog::on_ok() {
         const cancel_scope scope(cancel_);
         run_transfer();
     }
+    setWindowTitle(caption_);
     // Disabling the focused OK button moved the focus on; give it back, so that Enter presses
     // OK again rather than Cancel.
     if (focus_before && focus_before->isVisible() && focus_before->isEnabled())
@@ -262,6 +264,12 @@ void transfer_dialog::message_box(const std::u16string& text) {
 
 progress_bar& transfer_dialog::progress() {
     return *progress_;
+}
+
+void transfer_dialog::last_turned_away(const std::u16string& looked_up,
+                                       const std::u16string& dotted) {
+    setWindowTitle(
+        qt_text(window_texts::turned_away_title(caption_.toStdU16String(), looked_up, dotted)));
 }
 
 transfer_options transfer_dialog::options() const {

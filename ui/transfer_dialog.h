@@ -48,6 +48,8 @@ class transfer_dialog : public CDialog, public transfer_view {
     CSocket* socket() override { return socket_.get(); }
     // The speed modes in the settings as they are when OK is pressed.
     transfer_options options() const override;
+    // In the title, where it is seen without moving a control, until the run ends.
+    void last_turned_away(const std::u16string& looked_up, const std::u16string& dotted) override;
 
     // True from the press of OK until its run has returned.
     bool running() const { return running_; }
@@ -110,6 +112,7 @@ class transfer_dialog : public CDialog, public transfer_view {
     std::unique_ptr<progress_adapter> progress_;
     std::unique_ptr<own_name_lookup> name_lookup_;
     cancel_token cancel_;
+    QString caption_;  // the title as it was when OK was pressed
     bool running_ = false;
     bool close_after_run_ = false;
 };

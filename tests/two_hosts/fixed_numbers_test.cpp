@@ -19,7 +19,7 @@ namespace {
 const std::string alpha_address = test_hosts::address(1);
 const std::string beta_address = test_hosts::address(2);
 const std::string send_title = "изпрати файл";
-const std::string retrying_title = send_title + " – опитвам да се свържа, още ";
+const std::string retrying_title = send_title + " — опитвам да се свържа, още ";
 const std::string refused = "опитът за свързване беше отхвърлен";
 
 // The title a window reported last; empty when it never changed.
