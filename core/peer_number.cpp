@@ -6,12 +6,20 @@
 
 namespace {
 
-using name_call = int (*)(SOCKET, winsock::socket_address&);
+using name_call = int (*)(const CSocket&, winsock::socket_address&);
 using host_text_call = int (*)(const winsock::socket_address&, std::string&);
+
+int own_name(const CSocket& socket, winsock::socket_address& address) {
+    return winsock::getsockname(socket.handle(), address);
+}
+
+int peer_name(const CSocket& socket, winsock::socket_address& address) {
+    return socket.PeerName(address);
+}
 
 bool look_up(name_call call, host_text_call host_text, const CSocket& socket, socket_end& end) {
     winsock::socket_address address;  // cleared, length 128
-    if (call(socket.handle(), address) == SOCKET_ERROR) return false;
+    if (call(socket, address) == SOCKET_ERROR) return false;
     std::string host;
     const int result = host_text(address, host);
     if (result != 0) {
@@ -28,11 +36,11 @@ bool look_up(name_call call, host_text_call host_text, const CSocket& socket, so
 }  // namespace
 
 bool local_number(const CSocket& socket, socket_end& end) {
-    return look_up(winsock::getsockname, winsock::numeric_host, socket, end);
+    return look_up(own_name, winsock::numeric_host, socket, end);
 }
 
 bool local_name(const CSocket& socket, socket_end& end) {
-    return look_up(winsock::getsockname, winsock::getnameinfo, socket, end);
+    return look_up(own_name, winsock::getnameinfo, socket, end);
 }
 
 bool name_form(const socket_end& dotted, socket_end& named) {
@@ -47,11 +55,11 @@ bool name_form(const socket_end& dotted, socket_end& named) {
 }
 
 bool peer_address(const CSocket& socket, socket_end& end) {
-    return look_up(winsock::getpeername, winsock::getnameinfo, socket, end);
+    return look_up(peer_name, winsock::getnameinfo, socket, end);
 }
 
 bool peer_dotted_address(const CSocket& socket, socket_end& end) {
-    return look_up(winsock::getpeername, winsock::numeric_host, socket, end);
+    return look_up(peer_name, winsock::numeric_host, socket, end);
 }
 
 std::u16string format_peer_number(const socket_end& end) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "platform/off_thread.h"
 #include "platform/pump.h"
 #include "platform/pumped_wait.h"
+#include "platform/winsock.h"
 
 namespace {
 
@@ -153,10 +155,17 @@ bool CSocket::Accept(CSocket& connected) {
         // Looked at before every accept too, so that a stream of arriving connections cannot
         // keep a cancelled wait going.
         if (cancelled()) return fail_with(WSAEINTR);
-        int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peer_length = sizeof peer;
+        int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &peer_length,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             connected.Close();
             connected.fd_ = fd;
+            if (peer_length <= sizeof connected.accepted_peer_) {
+                std::memcpy(connected.accepted_peer_, &peer, peer_length);
+                connected.accepted_peer_length_ = static_cast<int>(peer_length);
+            }
             // It inherits the listener's SO_REUSEADDR, which would let other sockets share
             // the port once the listener has gone.
             set_reuse_address(fd, false);
@@ -196,7 +205,19 @@ void CSocket::Close() {
         fd_ = INVALID_SOCKET;
     }
     timed_reads_ = false;
+    accepted_peer_length_ = 0;
     cancelled_.store(false, std::memory_order_relaxed);
+}
+
+int CSocket::PeerName(winsock::socket_address& address) const {
+    if (accepted_peer_length_ == 0) return winsock::getpeername(fd_, address);
+    if (address.length < accepted_peer_length_) {
+        WSASetLastError(WSAEFAULT);
+        return SOCKET_ERROR;
+    }
+    std::memcpy(address.bytes, accepted_peer_, static_cast<std::size_t>(accepted_peer_length_));
+    address.length = accepted_peer_length_;
+    return 0;
 }
 
 void CSocket::CloseAfterPeer(std::chrono::milliseconds limit) {

@@ -7,6 +7,10 @@
 
 #include "platform/socket_errors.h"
 
+namespace winsock {
+struct socket_address;
+}
+
 // A blocking IPv4 stream socket. Underneath, every wait runs the thread's pump hook (pump.h)
 // and can be cancelled (pumped_wait.h); every call looks at the cancel token first, whether
 // or not it will have to wait, and fails with WSAEINTR once it is requested. Failures return
@@ -44,6 +48,12 @@ class CSocket {
 
     SOCKET handle() const noexcept { return fd_; }
 
+    // The remote end's address: for an accepted connection the one accept gave, which stays
+    // known after a reset has already ended the connection (getpeername then fails, and a
+    // sender that connected and reset would pass for a stranger or not, by timing); for any
+    // other socket getpeername's. 0, or SOCKET_ERROR with the last error set.
+    int PeerName(winsock::socket_address& address) const;
+
     // A connected socket sends each write at once instead of holding a small one back until
     // the peer has acknowledged what went before (TCP_NODELAY). The bytes stay the same; a
     // stream with many small writes in flight (acknowledgements one byte each) stops waiting
@@ -70,6 +80,8 @@ class CSocket {
     void use_timed_reads() noexcept;
 
     SOCKET fd_ = INVALID_SOCKET;
+    unsigned char accepted_peer_[16] = {};  // a sockaddr_in
+    int accepted_peer_length_ = 0;
     std::atomic<bool> cancelled_{false};
     bool timed_reads_ = false;
 };
