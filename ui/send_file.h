@@ -18,4 +18,10 @@ class send_file : public transfer_dialog {
 
   protected:
     void run_transfer() override;
+
+    // One regular file dropped on the window is the file to send, as if chosen with
+    // "отвори"; anything else, or anything during a run, is refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
