@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,97 @@ inline std::u16string turned_away_title(std::u16string_view caption, std::u16str
         title += u")";
     }
     return title;
+}
+
+// The last line of the tooltip of each label that acts on a click.
+inline constexpr std::u16string_view pick_source_hint = u"щракни, за да избереш файла за изпращане";
+inline constexpr std::u16string_view pick_target_hint =
+    u"щракни, за да избереш къде да се запише файлът";
+inline constexpr std::u16string_view type_recipient_hint =
+    u"щракни, за да въведеш номера на получателя";
+inline constexpr std::u16string_view type_sender_hint =
+    u"щракни, за да въведеш номера на изпращача";
+inline constexpr std::u16string_view copy_own_number_hint =
+    u"щракни, за да маркираш и копираш номера си";
+
+// A chosen path that the system cannot take (PATH_MAX and NAME_MAX, in bytes of UTF-8).
+inline constexpr std::u16string_view path_too_long =
+    u"пътят до файла е твърде дълъг: системата приема най-много 4095 байта";
+inline constexpr std::u16string_view path_name_too_long =
+    u"име в пътя до файла е твърде дълго: системата приема най-много 255 байта за едно име";
+
+// What the file dialogs show in their columns whatever the system's language: the kinds
+// Qt's translation leaves in English, and the units of a file's size.
+inline constexpr std::u16string_view folder_kind = u"Папка";
+inline constexpr std::u16string_view drive_kind = u"Устройство";
+// Before the file name's extension in capitals ("Файл BIN") where the system names no kind
+// in Bulgarian.
+inline constexpr std::u16string_view file_kind = u"Файл";
+inline constexpr std::u16string_view one_byte = u"байт";
+inline constexpr std::u16string_view bytes = u"байта";
+inline constexpr std::array<std::u16string_view, 4> size_units{u"КБ", u"МБ", u"ГБ", u"ТБ"};
+
+// What a screen reader says of each control, in template order: its name (empty where the
+// control's own text is its name) and what it is for. A label that acts on a click is read
+// as its name followed by the text it shows.
+struct accessible_text {
+    std::u16string_view name;
+    std::u16string_view description;
+};
+
+inline constexpr std::array<accessible_text, 1> about_accessible{{
+    {u"", u"кой е направил програмата и как да се свържеш с него"},
+}};
+
+inline constexpr std::array<accessible_text, 2> main_accessible{{
+    {u"", u"отваря прозореца за приемане на файл"},
+    {u"", u"отваря прозореца за изпращане на файл"},
+}};
+
+inline constexpr std::array<accessible_text, 11> send_accessible{{
+    {u"", u"свързва се с получателя и му изпраща файла"},
+    {u"", u"затваря прозореца; докато файлът се изпраща, спира изпращането"},
+    {u"", u"надпис на файла за изпращане"},
+    {u"напредък", u"каква част от файла е изпратена"},
+    {u"", u"надпис на номера на получателя"},
+    {u"номер на получател",
+     u"номерът на получателя, хост и порт с двоеточие между тях; излизането от полето го запазва"},
+    {u"файл:", u"файлът за изпращане; щракни, за да го избереш"},
+    {u"номер на получател:", u"номерът на получателя; щракни, за да го въведеш"},
+    {u"", u"надпис на твоя номер"},
+    {u"твоят номер", u"твоят номер, готов за маркиране и копиране; не може да се променя"},
+    {u"твоят номер:", u"номерът, който казваш на получателя; щракни, за да го копираш"},
+}};
+
+inline constexpr std::array<accessible_text, 11> receive_accessible{{
+    {u"", u"чака връзка от изпращача и приема файла"},
+    {u"", u"затваря прозореца; докато се чака или приема, спира приемането"},
+    {u"", u"надпис на мястото за записа на файла"},
+    {u"напредък", u"каква част от файла е приета"},
+    {u"", u"надпис на номера на изпращача"},
+    {u"номер на изпращач",
+     u"номерът на изпращача, хост и порт с двоеточие между тях; излизането от полето го запазва"},
+    {u"файл:", u"къде да се запише приетият файл; щракни, за да го избереш"},
+    {u"номер на изпращач:", u"номерът на изпращача; щракни, за да го въведеш"},
+    {u"", u"надпис на твоя номер"},
+    {u"твоят номер", u"твоят номер, готов за маркиране и копиране; не може да се променя"},
+    {u"твоят номер:", u"номерът, който казваш на изпращача; щракни, за да го копираш"},
+}};
+
+// The texts of the dialog with this template id; empty for an id without a template.
+constexpr std::span<const accessible_text> accessible_texts(int dialog_id) {
+    switch (dialog_id) {
+        case idd_about:
+            return about_accessible;
+        case idd_main:
+            return main_accessible;
+        case idd_send_file:
+            return send_accessible;
+        case idd_receive_file:
+            return receive_accessible;
+        default:
+            return {};
+    }
 }
 
 }  // namespace window_texts

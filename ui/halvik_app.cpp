@@ -9,6 +9,7 @@
 #include "texts/texts.h"
 #include "ui/halvik_dlg.h"
 #include "ui/message_box.h"
+#include "ui/program_icon.h"
 #include "ui/qt_text.h"
 #include "ui/start_value_setting.h"
 #include "ui/termination_watch.h"
@@ -16,6 +17,7 @@
 CHalvikApp::CHalvikApp(int& argc, char** argv) : CWinApp(argc, argv) {
     // Lets a desktop match the windows with halvik.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("halvik"));
+    use_program_icon();
 }
 
 bool CHalvikApp::InitInstance() {

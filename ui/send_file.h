@@ -24,6 +24,12 @@ class send_file : public transfer_dialog {
   protected:
     void run_transfer() override;
 
+    // One regular file dropped on the window is the file to send, as if chosen with
+    // "отвори"; anything else, or anything during a run, is refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
     std::optional<QString> title_before_retrying_;  // while a connect is tried again
 };

@@ -15,7 +15,9 @@
 #include "sessions/own_name_lookup.h"
 #include "sessions/own_socket.h"
 #include "settings/transfer_settings.h"
+#include "settings/window_settings.h"
 #include "texts/window_texts.h"
+#include "ui/chosen_path.h"
 #include "ui/controls.h"
 #include "ui/qt_text.h"
 #include "ui/run_input_filter.h"
@@ -45,8 +47,17 @@ transfer_dialog::transfer_dialog(const layout& layout, texts initial)
       progress_(std::make_unique<progress_adapter>(
           *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))),
       name_lookup_(std::make_unique<own_name_lookup>()) {
-    // A long path shows its file name; file_name keeps the whole path.
-    qobject_cast<static_control*>(GetDlgItem(idc_file_label))->set_elide_path(true);
+    // A long path shows its file name, a long number its port; the members keep them whole.
+    auto* file_label = qobject_cast<static_control*>(GetDlgItem(idc_file_label));
+    auto* number_label = qobject_cast<static_control*>(GetDlgItem(layout_.peer_label));
+    auto* own_label = qobject_cast<static_control*>(GetDlgItem(idc_own_label));
+    file_label->set_elision(static_control::elision::path);
+    number_label->set_elision(static_control::elision::number);
+    file_label->set_click_hint(qt_text(layout_.file_hint));
+    number_label->set_click_hint(qt_text(layout_.number_hint));
+    own_label->set_click_hint(qt_text(window_texts::copy_own_number_hint));
+    keyboard_ = read_window_settings().keyboard;
+    if (keyboard_) make_clickable_statics_tab_stops();
     message_map();
 }
 
@@ -144,8 +155,9 @@ bool transfer_dialog::show_own_number() {
 // is looked up off this thread: a slow name service delays the tooltip, never the window.
 void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
     const auto set_tip = [this](const QString& tip) {
-        for (int id : {idc_own_label, idc_own_number})
-            if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
+        // Above the label's click hint, which stays its last line.
+        qobject_cast<static_control*>(GetDlgItem(idc_own_label))->set_extra_tip(tip);
+        GetDlgItem(idc_own_number)->setToolTip(tip);
     };
     set_tip(QString());
     if (!dotted) return;
@@ -214,15 +226,41 @@ void transfer_dialog::on_ok() {
 }
 
 void transfer_dialog::pick_file() {
-    const std::optional<QString> chosen = choose_file(layout_.file_dialog);
-    if (chosen && !chosen->isEmpty() && path_fits(*chosen))
-        texts_.file_name = chosen->toStdU16String();
+    take_chosen_file(choose_file(layout_.file_dialog));
+}
+
+void transfer_dialog::take_chosen_file(const std::optional<QString>& chosen) {
+    if (chosen && !chosen->isEmpty()) {
+        switch (fit_of_path(*chosen)) {
+            case path_fit::fits:
+                texts_.file_name = chosen->toStdU16String();
+                break;
+            case path_fit::too_long:
+                MessageBox(qt_text(window_texts::path_too_long), error_caption);
+                break;
+            case path_fit::name_too_long:
+                MessageBox(qt_text(window_texts::path_name_too_long), error_caption);
+                break;
+        }
+    }
     UpdateData(false);
 }
 
+void transfer_dialog::show_edit_instead_of_label(int edit, int label) {
+    if (!keyboard_) {
+        show_control(label, false);
+        show_control(edit, true);
+        return;
+    }
+    // The edit takes the focus before the label goes, so that the focus passes no other
+    // control on its way, which would close an edit open there.
+    show_control(edit, true);
+    GetDlgItem(edit)->setFocus(Qt::OtherFocusReason);
+    show_control(label, false);
+}
+
 void transfer_dialog::open_number_edit() {
-    show_control(layout_.peer_label, false);
-    show_control(layout_.peer_edit, true);
+    show_edit_instead_of_label(layout_.peer_edit, layout_.peer_label);
 }
 
 void transfer_dialog::close_number_edit() {
@@ -234,8 +272,7 @@ void transfer_dialog::close_number_edit() {
 }
 
 void transfer_dialog::open_own_number() {
-    show_control(idc_own_label, false);
-    show_control(idc_own_number, true);
+    show_edit_instead_of_label(idc_own_number, idc_own_label);
 }
 
 void transfer_dialog::close_own_number() {

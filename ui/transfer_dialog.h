@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/cancel_scope.h"
@@ -60,6 +61,9 @@ class transfer_dialog : public CDialog, public transfer_view {
         int peer_edit;   // idc_sender_number or idc_recipient_number
         int peer_label;  // idc_sender_label or idc_recipient_label
         file_dialog_kind file_dialog;
+        // What a click on the file label and on the number label does, in their tooltips.
+        std::u16string_view file_hint;
+        std::u16string_view number_hint;
     };
     // The texts the controls exchange with UpdateData.
     struct texts {
@@ -82,11 +86,18 @@ class transfer_dialog : public CDialog, public transfer_view {
     // The five texts to and from their controls; the peer number's by the layout's ids.
     void DoDataExchange(CDataExchange& dx) override;
 
+    // A path chosen in the file dialog, or given to the window in another way, becomes
+    // file_name, unless it is empty or too long for the system (which is told).
+    void take_chosen_file(const std::optional<QString>& chosen);
+
   private:
     class progress_adapter;
 
     // OK, Cancel and the click-to-edit pairs bound to their handlers.
     void message_map();
+    // With [window] keyboard=true: the labels are tab stops, and an edit that opens takes
+    // the focus, so that Tab leaves and closes it.
+    void show_edit_instead_of_label(int edit, int label);
 
     // What make_socket says when it fails: at start-up, or on renewal.
     struct socket_texts {
@@ -115,4 +126,5 @@ class transfer_dialog : public CDialog, public transfer_view {
     QString caption_;  // the title as it was when OK was pressed
     bool running_ = false;
     bool close_after_run_ = false;
+    bool keyboard_ = false;
 };
