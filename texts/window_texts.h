@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -40,5 +41,16 @@ inline constexpr std::u16string_view close_item = u"&Затваряне";
 // The send dialog's own-number label until a number is known; it stays when no socket can be
 // had.
 inline constexpr std::u16string_view no_own_number_yet = u"undefined";
+
+// The box at start that names the settings the windows cannot use: a line for each, with the
+// key and the value that holds in its place.
+inline constexpr std::u16string_view settings_warning_caption = u"внимание";
+inline std::u16string invalid_setting_line(std::u16string_view key, std::u16string_view used) {
+    std::u16string line = u"настройката ";
+    line += key;
+    line += u" е невалидна; важи стойността ";
+    line += used;
+    return line;
+}
 
 }  // namespace window_texts
