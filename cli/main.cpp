@@ -104,6 +104,24 @@ line_read ask_peer_number(const char* prompt, std::string& number) {
     }
 }
 
+// Why the setting's start value cannot be used.
+std::string start_value_refusal(const loaded_start_value& loaded) {
+    using refusal = loaded_start_value::refusal;
+    if (loaded.why == refusal::no_text) return std::string(cli_texts::start_value_no_text);
+    if (loaded.why == refusal::unsure) return std::string(cli_texts::start_value_unsure);
+    switch (loaded.parsed.error) {
+        case start_value_error::not_64_hex_digits:
+            break;
+        case start_value_error::position_255_set:
+            return std::string(cli_texts::start_value_position_255);
+        case start_value_error::degenerate:
+            return std::string(cli_texts::start_value_degenerate);
+        case start_value_error::short_cycle:
+            return cli_texts::start_value_repeats(loaded.parsed.repeat_bytes);
+    }
+    return std::string(cli_texts::start_value_not_64_digits);
+}
+
 // A private start value is a secret; a file that others can read gives it away.
 void warn_if_exposed(const loaded_start_value& loaded) {
     if (loaded.result != loaded_start_value::state::in_force) return;
@@ -114,7 +132,8 @@ void warn_if_exposed(const loaded_start_value& loaded) {
 
 // An unusable speed setting leaves the plain transfer; the user should know it did.
 void warn_about(const transfer_settings& settings) {
-    for (const std::string& key : settings.invalid_keys) say(cli_texts::invalid_setting(key));
+    for (const setting_warning& warning : settings.warnings)
+        say(cli_texts::invalid_setting(warning.key));
 }
 
 // Why the file to send cannot be sent; nothing when it can. A FIFO, a socket or a character
@@ -196,6 +215,12 @@ int new_start_value(const cli_options& options) {
     }
     const std::string text = format_start_value(*value);
     if (options.write) {
+        // The other machine keeps the value it has: a new one here would part the two.
+        if (!options.force)
+            if (const auto held = file_with_other_private_start_value(*value)) {
+                say(cli_texts::about_file(*held, cli_texts::other_private_start_value));
+                return exit_bad_usage;
+            }
         const std::string path = user_settings_file();
         const start_value_write written = write_start_value(path, text);
         switch (written.result) {
@@ -218,6 +243,7 @@ int run(const cli_options& options) {
     const loaded_start_value loaded = load_start_value_setting();
     if (loaded.result == loaded_start_value::state::invalid) {
         std::fprintf(stderr, "%s\n", to_utf8(messages::start_value_invalid).c_str());
+        say(cli_texts::about_file(loaded.file, start_value_refusal(loaded)));
         return exit_bad_usage;
     }
     warn_if_exposed(loaded);

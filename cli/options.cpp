@@ -69,6 +69,8 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
             options.verbose = true;
         } else if (name == "--write") {
             options.write = true;
+        } else if (name == "--force") {
+            options.force = true;
         } else if (name == "--from") {
             from = value;
         } else if (name == "--to") {
@@ -100,10 +102,12 @@ parsed_options parse_options(const std::vector<std::string>& arguments) {
         if (operands.size() > 1) return fail(cli_texts::extra_argument(operands[1]));
         if (from || to || port_text || wait_text || options.verbose)
             return fail(cli_texts::new_start_value_takes_only_write);
+        if (options.force && !options.write) return fail(cli_texts::force_is_for_write);
         options.command = cli_command::new_start_value;
         return {options, {}};
     }
     if (options.write) return fail(cli_texts::write_is_for_new_start_value);
+    if (options.force) return fail(cli_texts::force_is_for_write);
     if (operands[0] == "receive") {
         command = cli_command::receive;
     } else if (operands[0] == "send") {

@@ -20,6 +20,7 @@ struct cli_options {
     std::optional<unsigned> port;            // --port; 0: the system chooses
     bool verbose = false;
     bool write = false;  // new-start-value --write: store the value in the settings file
+    bool force = false;  // new-start-value --write --force: even over another private value
     std::optional<unsigned> chunks_in_flight;  // --in-flight (send)
     std::optional<unsigned> connect_wait;      // --wait (send): seconds of trying to connect
     bool flush_at_end = false;                 // --flush-at-end (receive)

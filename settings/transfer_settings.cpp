@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 
 #include "core/text.h"
 #include "settings/settings_reader.h"
@@ -56,29 +57,33 @@ std::optional<unsigned> as_port(const ini_entry& entry) {
 
 transfer_settings read_transfer_settings() {
     transfer_settings settings;
+    const transfer_options defaults;
     if (const auto found = read_setting(flush_key)) {
         if (const auto value = as_bool(found->entry))
             settings.options.flush_each_chunk = *value;
         else
-            settings.invalid_keys.push_back(to_utf8(flush_key));
+            settings.warnings.push_back(
+                {to_utf8(flush_key), defaults.flush_each_chunk ? "true" : "false"});
     }
     if (const auto found = read_setting(in_flight_key)) {
         if (const auto value = as_chunk_count(found->entry))
             settings.options.chunks_in_flight = *value;
         else
-            settings.invalid_keys.push_back(to_utf8(in_flight_key));
+            settings.warnings.push_back(
+                {to_utf8(in_flight_key), std::to_string(defaults.chunks_in_flight)});
     }
     if (const auto found = read_setting(connect_wait_key)) {
         if (const auto value = as_wait(found->entry))
             settings.options.connect_wait_seconds = *value;
         else
-            settings.invalid_keys.push_back(to_utf8(connect_wait_key));
+            settings.warnings.push_back(
+                {to_utf8(connect_wait_key), std::to_string(defaults.connect_wait_seconds)});
     }
     if (const auto found = read_setting(port_key)) {
         if (const auto value = as_port(found->entry))
             settings.port = *value;
         else
-            settings.invalid_keys.push_back(to_utf8(port_key));
+            settings.warnings.push_back({to_utf8(port_key), "0"});
     }
     return settings;
 }

@@ -29,7 +29,7 @@ window_settings read_window_settings() {
         if (const auto value = as_bool(found->entry))
             settings.keyboard = *value;
         else
-            settings.invalid_keys.push_back(to_utf8(keyboard_key));
+            settings.warnings.push_back({to_utf8(keyboard_key), "false"});
     }
     return settings;
 }

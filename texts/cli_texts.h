@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -40,8 +41,9 @@ inline std::string extra_argument(std::string_view argument) {
 inline constexpr std::string_view no_command = "липсва команда: receive, send или new-start-value";
 inline constexpr std::string_view no_file = "липсва файл";
 inline constexpr std::string_view new_start_value_takes_only_write =
-    "new-start-value приема само --write";
+    "new-start-value приема само --write и --force";
 inline constexpr std::string_view write_is_for_new_start_value = "--write е за new-start-value";
+inline constexpr std::string_view force_is_for_write = "--force е за new-start-value --write";
 inline constexpr std::string_view to_is_for_send =
     "--to е за send; при receive номерът на изпращача се дава с --from";
 inline constexpr std::string_view from_is_for_receive =
@@ -83,6 +85,24 @@ inline std::string invalid_setting(std::string_view key) {
     return joined({"настройката ", key, " е невалидна; важи стойността по подразбиране"});
 }
 
+// Why the start value in the settings is refused, after the file that holds it.
+inline constexpr std::string_view start_value_no_text =
+    "keystream/start_value не е текст (например е списък като a,b)";
+inline constexpr std::string_view start_value_unsure =
+    "keystream/start_value е в повече от една секция или я скрива секция като "
+    "[keystream/...], така че стойността ѝ зависи от реда на четене; остави я само в "
+    "[keystream]";
+inline constexpr std::string_view start_value_not_64_digits =
+    "keystream/start_value трябва да е точно 64 шестнадесетични цифри";
+inline constexpr std::string_view start_value_position_255 =
+    "първата цифра на keystream/start_value трябва да е от 0 до 7";
+inline constexpr std::string_view start_value_degenerate =
+    "с keystream/start_value ключовият поток спира или дава един и същ байт";
+inline std::string start_value_repeats(std::size_t bytes) {
+    return joined({"с keystream/start_value ключовият поток се повтаря на всеки ",
+                   std::to_string(bytes), " байта"});
+}
+
 // new-start-value.
 inline constexpr std::string_view no_random_bytes = "системата не даде случайни байтове";
 inline std::string start_value_written_to(std::string_view path) {
@@ -90,6 +110,10 @@ inline std::string start_value_written_to(std::string_view path) {
 }
 inline constexpr std::string_view start_value_not_read_back =
     "стойността не може да бъде записана така, че да бъде прочетена; поправи файла на ръка";
+// The file holds a private value in force, which the other machine may share.
+inline constexpr std::string_view other_private_start_value =
+    "вече има друга частна начална стойност, която другата машина навярно използва; "
+    "нищо не е записано (--force я заменя)";
 
 // Why a local file cannot be used: the file, then the reason.
 inline std::string about_file(std::string_view path, std::string_view reason) {

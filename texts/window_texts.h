@@ -172,4 +172,15 @@ constexpr std::span<const accessible_text> accessible_texts(int dialog_id) {
     }
 }
 
+// The box at start that names the settings the windows cannot use: a line for each, with the
+// key and the value that holds in its place.
+inline constexpr std::u16string_view settings_warning_caption = u"внимание";
+inline std::u16string invalid_setting_line(std::u16string_view key, std::u16string_view used) {
+    std::u16string line = u"настройката ";
+    line += key;
+    line += u" е невалидна; важи стойността ";
+    line += used;
+    return line;
+}
+
 }  // namespace window_texts

@@ -11,6 +11,7 @@
 #include "ui/message_box.h"
 #include "ui/program_icon.h"
 #include "ui/qt_text.h"
+#include "ui/setting_warnings.h"
 #include "ui/start_value_setting.h"
 #include "ui/termination_watch.h"
 
@@ -40,6 +41,8 @@ bool CHalvikApp::InitInstance() {
         start_failed_ = true;
         return false;
     }
+    // A setting that is not used must not go unnoticed: halvik-cli names it on every run.
+    show_setting_warnings(window_setting_warnings());
 
     const termination_watch watch;
     CHalvikDlg dialog;

@@ -46,6 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"new-start-value", "--port", "1"},
                    "new-start-value приема само --write"},
         usage_case{"write_when_sending", {"send", "f", "--write"}, "--write е за new-start-value"},
+        usage_case{"force_without_write",
+                   {"new-start-value", "--force"},
+                   "--force е за new-start-value --write"},
+        usage_case{"force_when_receiving",
+                   {"receive", "f", "--force"},
+                   "--force е за new-start-value --write"},
+        usage_case{
+            "force_with_value", {"new-start-value", "--write", "--force=1"}, "не приема стойност"},
         usage_case{"in_flight_zero", {"send", "f", "--in-flight", "0"}, "--in-flight иска число"},
         usage_case{"in_flight_too_big",
                    {"send", "f", "--in-flight=1025"},
@@ -92,8 +100,8 @@ TEST(cli_help, tells_usage_options_and_every_exit_status) {
     for (const char* part :
          {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to", "--port",
           "--in-flight", "--wait", "--flush-at-end", "--verbose", "--version",
-          "твоят номер:", "start_value", "halvik-cli new-start-value [--write]", "chmod 600",
-          "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+          "твоят номер:", "start_value", "halvik-cli new-start-value [--write] [--force]",
+          "--force", "chmod 600", "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
         EXPECT_NE(cli.out().find(part), std::string::npos) << part;
     EXPECT_EQ(cli.err(), "");
 }

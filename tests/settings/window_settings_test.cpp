@@ -37,9 +37,13 @@ TEST_P(window_keyboard_setting, is_read_as_the_windows_take_it) {
     }
     const window_settings settings = read_window_settings();
     EXPECT_EQ(settings.keyboard, GetParam().keyboard);
-    EXPECT_EQ(settings.invalid_keys, GetParam().invalid
-                                         ? std::vector<std::string>{"window/keyboard"}
-                                         : std::vector<std::string>{});
+    std::vector<std::string> named;
+    for (const setting_warning& warning : settings.warnings) {
+        named.push_back(warning.key);
+        EXPECT_EQ(warning.value_used, "false");
+    }
+    EXPECT_EQ(named, GetParam().invalid ? std::vector<std::string>{"window/keyboard"}
+                                        : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
