@@ -60,7 +60,6 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
                                keystream_state& keystream, progress_bar& bar, file_arrival& arrival,
                                keystream_source source) {
     const std::uint64_t mask = size_mask(keystream);
-    chunk_keystream content_keystream(keystream, source);
 
     std::array<std::uint8_t, 8> header{};
     if (load.Read(header.data(), header.size()) != header.size())
@@ -73,6 +72,8 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
         return receive_outcome::done;
     }
     send_ack(store);
+    // Made once the size is known, from the state the mask left.
+    chunk_keystream content_keystream(keystream, source);
     content_keystream.prepare(chunk_size(size, 0));
 
     chunk_buffer buffer;

@@ -13,7 +13,9 @@ constexpr std::uint8_t ack_byte = 1;
 }  // namespace
 
 chunk_keystream::chunk_keystream(keystream_state& state, keystream_source source) : state_(state) {
-    if (source == keystream_source::fast) fast_.emplace(state);
+    if (source == keystream_source::fast)
+        fast_.emplace(state, fastest_keystream_path(),
+                      keystream_helping{.threads = keystream_helpers_here()});
 }
 
 void chunk_keystream::prepare(std::size_t n) {

@@ -20,7 +20,9 @@ using chunk_buffer = std::array<std::uint8_t, chunk_limit>;
 
 // The content's keystream, one chunk ahead: prepare(n) makes the next n bytes while the loop
 // would otherwise only wait, apply uses them. Bytes are taken from the generator in the same
-// order and number as XORing byte by byte would take them.
+// order and number as XORing byte by byte would take them. Past the first MiB, threads of the
+// generator's own make its bytes ahead (keystream_helpers_here), so that the loop only takes
+// them.
 class chunk_keystream {
   public:
     chunk_keystream(keystream_state& state, keystream_source source);
