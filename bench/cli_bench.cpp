@@ -36,6 +36,7 @@ const std::vector<contender> all_contenders{
     {"cli-flush-at-end", true, {"--flush-at-end"}, {}},
     {"cli-in-flight-64", true, {}, {"--in-flight", "64"}},
     {"cli-both", true, {"--flush-at-end"}, {"--in-flight", "64"}},
+    {"cli-both-1024", true, {"--flush-at-end"}, {"--in-flight", "1024"}},
     {"plain", false, {"plain"}, {}},
     {"plain-no-flush", false, {"plain-no-flush"}, {}},
     {"stream", false, {"stream"}, {}},

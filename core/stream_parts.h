@@ -27,6 +27,8 @@ class chunk_keystream {
   public:
     chunk_keystream(keystream_state& state, keystream_source source);
 
+    // Once threads make the bytes ahead there is nothing left to prepare, and apply takes
+    // them straight from where they were made.
     void prepare(std::size_t n);
     // data[i] ^= the next keystream byte; prepares them first if that was not done. The loops
     // prepare exactly the n of the chunk that comes next.

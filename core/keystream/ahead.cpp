@@ -94,10 +94,22 @@ void segments_ahead::help() {
             ++idle_helpers_;
             helpers_wake_.wait(held);
             --idle_helpers_;
+            waking_ = false;
             continue;
         }
         make_next(held, *scratch);
     }
+}
+
+// A wake-up costs the reader more than a segment's bytes take to copy, so a sleeping thread
+// is woken only once half the slots are free: it then makes segments until they are full
+// again, and a second one wakes only if the reader frees half the slots while that goes on.
+void segments_ahead::wake_a_helper_if_worth_it() {
+    if (idle_helpers_ == 0 || waking_) return;
+    const std::uint64_t room = next_take_ + slots_.size() - 1 - next_claim_;
+    if (room < slots_.size() / 2) return;
+    waking_ = true;
+    helpers_wake_.notify_one();
 }
 
 segments_ahead::bytes segments_ahead::next() {
@@ -122,8 +134,7 @@ segments_ahead::bytes segments_ahead::next() {
     }
     holding_ = true;
     ++next_take_;
-    // Taking it made room for one more.
-    if (idle_helpers_ > 0) helpers_wake_.notify_one();
+    wake_a_helper_if_worth_it();
     return {reinterpret_cast<const std::uint8_t*>(s.words), s.whole_bytes};
 }
 

@@ -4,7 +4,7 @@
 // one reader. A few segments are made at once, each by whichever thread claims it first,
 // the reader's own included when the next one is not claimed yet; each is stitched to the one
 // before as soon as both are made. Threads that find nothing to claim sleep until the reader
-// frees a segment, so a slow reader costs one wake-up per segment at most.
+// has freed half the segments.
 
 #include <condition_variable>
 #include <cstddef>
@@ -46,6 +46,7 @@ class segments_ahead {
     void make_next(lock& held, segment_scratch& scratch);
     void stitch_in_order(lock& held);
     void help();
+    void wake_a_helper_if_worth_it();
 
     const segment_plan plan_;
     std::mutex mutex_;
@@ -61,6 +62,7 @@ class segments_ahead {
     bool holding_ = false;  // the reader holds segment next_take_ - 1
     bool reader_waiting_ = false;
     unsigned idle_helpers_ = 0;
+    bool waking_ = false;  // one has been woken and has not run yet
     bool stopping_ = false;
     std::unique_ptr<segment_scratch> reader_scratch_;
     std::vector<std::thread> threads_;
