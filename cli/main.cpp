@@ -198,8 +198,15 @@ int run(const cli_options& options) {
         if (!error) view.set_known_size(size);
     }
 
-    // Signals wake every wait through the token, so an idle wait need not look more often.
-    set_pump_hook([&view] { view.on_wait(); }, 1000);
+    // Signals wake every wait through the token, so a wait for the sender or for the first
+    // bytes sleeps until something happens. Once bytes flow, the progress line is redrawn
+    // every second, also while they stall.
+    set_pump_hook(
+        [&view] {
+            view.on_wait();
+            if (view.bytes_carried() > 0) set_pump_interval(1000);
+        },
+        pump_wait_until_woken);
     run_exit taken;
     {
         cancel_scope scope(interrupt_token);
