@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include "core/stream_parts.h"
+#include "core/stream_timing.h"
 #include "core/transfer_stream.h"
 #include "platform/archive.h"
 #include "platform/cancel_scope.h"
@@ -87,6 +89,14 @@ class file_batch {
     std::uint64_t first_done_ = 0;
 };
 
+// The flush after a chunk, timed for a listener if there is one.
+void flush_listened(CFile& file, unsigned n, stream_listener* listener) {
+    if (listener == nullptr) return file.Flush();
+    const auto start = std::chrono::steady_clock::now();
+    file.Flush();
+    listener->chunk_flushed(n, std::chrono::steady_clock::now() - start);
+}
+
 }  // namespace
 
 receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
@@ -118,6 +128,7 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
 
     chunk_buffer buffer;
     acks_ahead ahead;
+    stream_listener* const listener = stream_listening::on_this_thread();
     std::unique_ptr<file_batch> batch;
     if (file.GetFlushMode() == flush_mode::write_out_only)
         batch = std::make_unique<file_batch>(file, bar, size);
@@ -142,7 +153,7 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
             if (batch->full() || last) batch->write();
         } else {
             file.Write(chunk, n);
-            file.Flush();
+            flush_listened(file, n, listener);
             bar.set_pos(progress_value(done, size));
         }
         done += n;

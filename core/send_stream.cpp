@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/stream_parts.h"
+#include "core/stream_timing.h"
 #include "core/transfer_stream.h"
 #include "platform/archive.h"
 #include "platform/file.h"
@@ -26,6 +27,7 @@ send_outcome send_lock_step(CFile& file, CArchive& load, CArchive& store,
                             chunk_keystream& content_keystream, progress_bar& bar,
                             std::uint64_t size) {
     chunk_buffer buffer;
+    stream_listener* const listener = stream_listening::on_this_thread();
     for (std::uint64_t done = 0; done < size;) {
         const auto n = static_cast<unsigned>(chunk_size(size, done));
         if (file.Read(buffer.data(), n) != n) return send_outcome::file_read_short;
@@ -35,6 +37,7 @@ send_outcome send_lock_step(CFile& file, CArchive& load, CArchive& store,
         // While the chunk travels and the receiver stores it.
         if (done + n < size) content_keystream.prepare(chunk_size(size, done + n));
         if (!ack_arrives(load)) return send_outcome::chunk_not_acknowledged;
+        if (listener != nullptr) listener->chunk_acknowledged(n);
         bar.set_pos(progress_value(done, size));
         done += n;
     }
