@@ -46,6 +46,7 @@ struct keystream_fast::engine {
     std::size_t period_at = 0;
     // Segments made ahead on threads of their own, once the helpers have started.
     keystream_helping helping;
+    bool can_help = false;     // a keystream made by blocks, neither all zeros nor all ones
     bool helpers_due = false;  // they are to start after helping.after_bytes
     std::uint64_t handed_out = 0;
     limbs words_u{};  // on the word paths, the block start as -u/q (for the helpers)
@@ -123,7 +124,8 @@ keystream_fast::engine::engine(const keystream_state& state, keystream_path chos
         return;
     }
     // A stream that is all zeros or all ones from here is made as well by the blocks.
-    helpers_due = kind == tail::blocks && helping.threads > 0 && !lanes.fixed;
+    can_help = kind == tail::blocks && !lanes.fixed;
+    helpers_due = can_help && helping.threads > 0;
     words_u = lanes.u;
     if (helpers_due && helping.after_bytes == 0) {
         start_segments(lanes.u);
@@ -246,7 +248,7 @@ void keystream_fast::engine::refill() {
     } else {
         to_bytes(ready.data(), whole);
         // lane_jumps[3] moves on by a block.
-        if (helpers_due)
+        if (can_help)
             words_u = montgomery_multiply(words_u, lanes.lane_jumps[3], lanes.q, lanes.q_neg_inv);
     }
     ready_end = whole * 8;
@@ -323,6 +325,13 @@ void keystream_fast::xor_into(std::uint8_t* data, std::size_t n) {
 
 keystream_path keystream_fast::path() const {
     return engine_->path;
+}
+
+void keystream_fast::add_helpers(unsigned threads) {
+    engine& e = *engine_;
+    if (e.ahead || e.helping.threads > 0 || threads == 0) return;
+    e.helping.threads = threads;
+    e.helpers_due = e.can_help;
 }
 
 unsigned keystream_fast::helpers() const {

@@ -59,6 +59,9 @@ class keystream_fast {
     void xor_into(std::uint8_t* data, std::size_t n);
 
     keystream_path path() const;
+    // For a generator made without them: threads start making bytes ahead, as they would
+    // have been told at the start (after_bytes counts from the first byte).
+    void add_helpers(unsigned threads);
     // The threads making bytes ahead: 0 before they start, when the caller makes the bytes,
     // and for a keystream that is made once and copied or runs out into zeros.
     unsigned helpers() const;

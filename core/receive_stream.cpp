@@ -145,6 +145,8 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
         // The acknowledgement leaves before the chunk is decoded or stored, but for the last
         // one, which waits until the file is stored.
         if (!last) ahead.chunk_received(load, store, size - (done + n));
+        // A sender with chunks in flight: their keystream cannot wait for the next one.
+        if (load.GetBufferedCount() >= chunk_limit) content_keystream.make_ahead();
         content_keystream.apply(chunk, n);
         // The next chunk's keystream, while the sender sends that chunk.
         if (!last) content_keystream.prepare(chunk_size(size, done + n));

@@ -120,6 +120,7 @@ send_outcome send_windowed(CFile& file, CArchive& load, CArchive& store,
                            std::uint64_t size, unsigned window) {
     acks_due acks(load, bar, size);
     auto batch = std::make_unique<chunk_batch>();
+    content_keystream.make_ahead();
     for (std::uint64_t done = 0; done < size;) {
         if (acks.count() == window && !acks.take_oldest())
             return send_outcome::chunk_not_acknowledged;

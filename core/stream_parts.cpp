@@ -13,9 +13,13 @@ constexpr std::uint8_t ack_byte = 1;
 }  // namespace
 
 chunk_keystream::chunk_keystream(keystream_state& state, keystream_source source) : state_(state) {
-    if (source == keystream_source::fast)
-        fast_.emplace(state, fastest_keystream_path(),
-                      keystream_helping{.threads = keystream_helpers_here()});
+    if (source == keystream_source::fast) fast_.emplace(state);
+}
+
+void chunk_keystream::make_ahead() {
+    if (ahead_ || !fast_) return;
+    ahead_ = true;
+    fast_->add_helpers(keystream_helpers_here());
 }
 
 void chunk_keystream::prepare(std::size_t n) {

@@ -287,6 +287,26 @@ INSTANTIATE_TEST_SUITE_P(States, KeystreamFastState,
                                     helping_cases[std::get<2>(info.param)].name;
                          });
 
+// A loop that finds the chunks coming several at a time asks for threads part way.
+TEST(KeystreamFast, HelpersAddedPartWayGiveTheSameBytes) {
+    keystream_state seeded;
+    keystream_seed(seeded);
+    std::vector<std::uint8_t> expected(300000);
+    keystream_state reference = seeded;
+    for (auto& b : expected) b = keystream_byte(reference);
+    for (keystream_path path : available_paths()) {
+        keystream_fast fast(seeded, path, keystream_helping{.threads = 0, .after_bytes = 100000});
+        std::vector<std::uint8_t> got(expected.size());
+        fast.fill(got.data(), 50000);
+        fast.add_helpers(2);
+        fast.fill(got.data() + 50000, 70000);
+        fast.xor_into(got.data() + 120000, 0);
+        fast.fill(got.data() + 120000, got.size() - 120000);
+        EXPECT_EQ(got, expected) << path_name(path);
+        EXPECT_EQ(fast.helpers(), 2u) << "the threads never started";
+    }
+}
+
 TEST(KeystreamFast, PortablePathIsAlwaysThere) {
     EXPECT_TRUE(keystream_path_available(keystream_path::portable));
     EXPECT_TRUE(keystream_path_available(fastest_keystream_path()));
