@@ -14,7 +14,7 @@
 
 namespace keystream_detail {
 
-constexpr std::size_t segment_blocks = 4;
+constexpr std::size_t segment_blocks = 8;
 constexpr std::size_t segment_words = segment_blocks * block_words;
 // A raw word gives at most 32 data bits; then the word being built and one spare word of
 // zeros, which the stitch shifts in.
