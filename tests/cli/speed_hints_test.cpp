@@ -4,8 +4,12 @@
 #include "cli/speed_hints.h"
 
 #include <gtest/gtest.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,8 +124,14 @@ INSTANTIATE_TEST_SUITE_P(RoundTrips, SenderHint,
                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SmallestRoundTrip, IsKnownOnAConnection) {
+// User-mode emulators pass no TCP_INFO through; the hint then never comes.
+TEST(SmallestRoundTrip, IsKnownOnAConnectionWhereTheSystemMeasuresIt) {
     loopback_pair pair;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(pair.client.handle(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_rtt) + sizeof info.tcpi_rtt)
+        GTEST_SKIP() << "this system gives no TCP_INFO";
     const auto round_trip = smallest_round_trip(pair.client);
     ASSERT_TRUE(round_trip.has_value());
     EXPECT_GT(round_trip->count(), 0);
