@@ -111,12 +111,12 @@ inline std::string milliseconds(double ms) {
     return joined({std::to_string(tenths / 10), ",", std::to_string(tenths % 10), " ms"});
 }
 inline std::string flushes_hold_the_reception(double average_ms) {
-    return joined({"всеки запис на част на диска отнема средно ", milliseconds(average_ms),
+    return joined({"записът на всяко парче на диска отнема средно ", milliseconds(average_ms),
                    ": с --flush-at-end (или flush_each_chunk=false в [transfer] на "
                    "настройките) приемането ще е по-бързо"});
 }
 inline std::string round_trip_holds_the_sending(double round_trip_ms) {
-    return joined({"пътят до получателя и обратно отнема ", milliseconds(round_trip_ms),
+    return joined({"времето за отиване и връщане до получателя е ", milliseconds(round_trip_ms),
                    ": с --in-flight 64 (или chunks_in_flight=64 в [transfer] на настройките) "
                    "изпращането ще е по-бързо"});
 }
