@@ -22,14 +22,17 @@
 #include "cli/options.h"
 #include "cli/peer_number_check.h"
 #include "cli/socket_messages.h"
+#include "cli/speed_hints.h"
 #include "cli/terminal_view.h"
 #include "core/keystream.h"
+#include "core/stream_timing.h"
 #include "core/text.h"
 #include "platform/cancel_scope.h"
 #include "platform/path_checks.h"
 #include "platform/private_file.h"
 #include "platform/pump.h"
 #include "platform/readable_file.h"
+#include "platform/round_trip.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
 #include "platform/terminal.h"
@@ -301,11 +304,25 @@ int run(const cli_options& options) {
         if (!error) view.set_known_size(size);
     }
 
-    // Signals wake every wait through the token, so an idle wait need not look more often.
-    set_pump_hook([&view] { view.on_wait(); }, 1000);
+    // Signals wake every wait through the token, so a wait for the sender or for the first
+    // bytes sleeps until something happens. Once bytes flow, the progress line is redrawn
+    // every second, also while they stall.
+    set_pump_hook(
+        [&view] {
+            view.on_wait();
+            if (view.bytes_carried() > 0) set_pump_interval(1000);
+        },
+        pump_wait_until_woken);
+    speed_hints hints(
+        view.options(), [&view](const std::string& line) { view.say(line); },
+        [&view]() -> std::optional<std::chrono::microseconds> {
+            if (!view.socket()) return std::nullopt;
+            return smallest_round_trip(*view.socket());
+        });
     run_exit taken;
     {
         cancel_scope scope(interrupt_token);
+        stream_listening listening(hints);
         taken = receiving ? run_receive(view) : run_send(view);
     }
     set_pump_hook({});

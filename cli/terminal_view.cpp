@@ -178,6 +178,10 @@ void terminal_view::renew_socket() {
     close_own_socket(socket_, port_);
 }
 
+void terminal_view::say(const std::string& line) {
+    print_line(cli_texts::joined({cli_texts::program_name, ": ", line}));
+}
+
 void terminal_view::print_line(const std::u16string& text) {
     print_line(to_utf8(text));
 }

@@ -50,6 +50,9 @@ class terminal_view : public transfer_view {
     // Ends the progress line: after a success it stays, at 100%; with verbose, a summary of
     // what was carried goes to standard output.
     void finish(bool succeeded);
+    // One of the program's own lines on standard error, "halvik-cli: " first, on a line of
+    // its own even while the progress line is drawn.
+    void say(const std::string& line);
     // The speed modes of this run, from the settings and the command line.
     void set_options(const transfer_options& options) { options_ = options; }
 

@@ -28,7 +28,7 @@ enum class receive_outcome { done, header_short, chunk_short };
 inline constexpr std::uint64_t chunk_limit = 4096;
 // The buffer of the archive a loop reads from: room for several chunks, so that whole chunks
 // that arrive together are received, and acknowledged, together.
-inline constexpr std::size_t load_buffer_size = 16 * chunk_limit;
+inline constexpr std::size_t load_buffer_size = 64 * chunk_limit;
 
 // n = min(size - done, 4096) in 64 bits.
 std::uint64_t chunk_size(std::uint64_t size, std::uint64_t done);

@@ -79,6 +79,7 @@ class CFile {
     // With write_out_only, an error that a started write-out reports fails the next Write,
     // Flush, Sync or Close.
     void set_flush_mode(flush_mode mode) noexcept { flush_mode_ = mode; }
+    flush_mode GetFlushMode() const noexcept { return flush_mode_; }
     // The file's data on the disk (fdatasync). While the disk works, the calling thread runs
     // its pump hook, and a cancel of its scope raises WSAEINTR as a socket wait would.
     void Sync();

@@ -194,6 +194,23 @@ inline std::string connection_leaves_from(std::string_view leaving, std::string_
                    ": получателят вижда номера ", leaving});
 }
 
+// Once in a run, when a speed mode would take away what holds it: milliseconds with one
+// decimal, as the progress line writes its numbers.
+inline std::string milliseconds(double ms) {
+    const long tenths = ms < 0 ? 0 : static_cast<long>(ms * 10 + 0.5);
+    return joined({std::to_string(tenths / 10), ",", std::to_string(tenths % 10), " ms"});
+}
+inline std::string flushes_hold_the_reception(double average_ms) {
+    return joined({"записът на всяко парче на диска отнема средно ", milliseconds(average_ms),
+                   ": с --flush-at-end (или flush_each_chunk=false в [transfer] на "
+                   "настройките) приемането ще е по-бързо"});
+}
+inline std::string round_trip_holds_the_sending(double round_trip_ms) {
+    return joined({"времето за отиване и връщане до получателя е ", milliseconds(round_trip_ms),
+                   ": с --in-flight 64 (или chunks_in_flight=64 в [transfer] на настройките) "
+                   "изпращането ще е по-бързо"});
+}
+
 // The progress line's fields that are words; duration is already formatted.
 inline std::string time_left(std::string_view duration) {
     return joined({"остават ", duration});
