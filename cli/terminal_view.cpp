@@ -7,6 +7,7 @@
 #include "cli/socket_messages.h"
 #include "core/peer_number.h"
 #include "core/text.h"
+#include "core/transfer_stream.h"
 #include "platform/socket.h"
 #include "platform/terminal.h"
 #include "sessions/messages.h"
@@ -88,6 +89,14 @@ void terminal_view::connection_made() {
     const std::u16string leaving = format_peer_number(end);
     if (leaving != own_number_)
         print_line(cli_texts::connection_leaves_from(to_utf8(leaving), to_utf8(own_number_)));
+}
+
+void terminal_view::size_refused(std::uint64_t size, std::optional<std::uint64_t> room) {
+    print_line(cli_texts::size_refused(size, room, size >= implausible_size));
+}
+
+void terminal_view::sender_may_not_know() {
+    print_line(std::string(cli_texts::sender_may_not_know));
 }
 
 void terminal_view::set_known_size(std::optional<std::uint64_t> size) {

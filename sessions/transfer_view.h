@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sessions/transfer_options.h"
@@ -41,4 +43,13 @@ class transfer_view {
     }
     // A sender's connection is made; socket() is the connected socket.
     virtual void connection_made() {}
+    // After the message of a receiver that refused the size its sender announced (and never
+    // acknowledged the header): that size, and the room the target had, where known.
+    virtual void size_refused(std::uint64_t size, std::optional<std::uint64_t> room) {
+        (void)size;
+        (void)room;
+    }
+    // A receiver's file is stored, but its last acknowledgement could not be sent: the sender
+    // may not have been told.
+    virtual void sender_may_not_know() {}
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,22 @@ inline std::string connection_leaves_from(std::string_view leaving, std::string_
     return joined({"връзката излиза от ", leaving, ", а не от ", own_number,
                    ": получателят вижда номера ", leaving});
 }
+
+// A receiver that refused the size its sender announced: the size, the room for the file
+// where known, and, for a size that no real file has, the likely cause.
+inline std::string size_refused(std::uint64_t size, std::optional<std::uint64_t> room,
+                                bool start_values_likely_differ) {
+    std::string line = joined({"изпращачът обяви ", std::to_string(size), " байта"});
+    if (room) line += joined({", а мястото за файла е ", std::to_string(*room), " байта"});
+    if (start_values_likely_differ)
+        line +=
+            "; толкова голям файл няма: началните стойности на ключовия поток при двете "
+            "страни вероятно се различават";
+    return line;
+}
+inline constexpr std::string_view sender_may_not_know =
+    "файлът е записан, но изпращачът може да не е разбрал: връзката прекъсна преди последното "
+    "потвърждение";
 
 // The progress line's fields that are words; duration is already formatted.
 inline std::string time_left(std::string_view duration) {
