@@ -151,7 +151,10 @@ const fault_row rows[] = {
 // A raw sender: sends the stream of content unit by unit (header, then chunks), reads the
 // acknowledgement of every unit it completes, and ends the connection after extent bytes
 // (before_last_ack: after all of them, without the last acknowledgement).
-void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, peer_end end) {
+void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, peer_end end,
+                     unsigned receiver_port) {
+    // A reset before the receiver has taken the connection would reach nobody.
+    if (end == peer_end::reset) wait_until_accepted(receiver_port);
     const bytes wire = encode_stream(content);
     const std::size_t stop = std::min(extent, wire.size());
     std::size_t sent = 0;
@@ -327,7 +330,7 @@ TEST_P(fault_matrix, run_ends_cleanly) {
         background_session run(view, row.side, {without_override});
         if (row.connects && row.side == session_role::receive) {
             ASSERT_TRUE(peer.Connect("127.0.0.1", session_port));
-            scripted_sender(peer, content, row.extent, row.end);
+            scripted_sender(peer, content, row.extent, row.end, session_port);
         } else if (row.connects) {
             received = scripted_receiver(peer, row.extent, row.end, row.change, source);
         }
@@ -574,7 +577,7 @@ TEST_P(target_kinds, change_nothing_but_the_content_they_reach) {
         if (row.opens) {
             ASSERT_TRUE(peer.Connect("127.0.0.1", session_port));
             scripted_sender(peer, content, sender_completes ? whole : header + chunk,
-                            peer_end::close);
+                            peer_end::close, session_port);
         }
     }
     peer.Close();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+// A thread of its own on which a file's flushes wait, one for all of them, for where the
+// kernel cannot flush asynchronously (file_flusher.h). The thread is made at the first flush,
+// with a descriptor of its own for the file, and ends once released and its flush returned.
+class flush_thread {
+  public:
+    flush_thread() noexcept;
+    ~flush_thread();
+    flush_thread(const flush_thread&) = delete;
+    flush_thread& operator=(const flush_thread&) = delete;
+
+    // As file_flusher::flush.
+    std::optional<int> flush(int fd);
+
+  private:
+    struct shared;
+    static void serve(const std::shared_ptr<shared>& s);
+    std::shared_ptr<shared> shared_;
+};
+
+// The count of threads that wait for a flush, which a program's exit waits for.
+void flush_thread_started() noexcept;
+void flush_thread_ended() noexcept;
+
+// fdatasync, retried after a signal: the errno value of a failure, or 0.
+int datasync(int fd) noexcept;
