@@ -35,3 +35,5 @@ class file_flusher {
 // them have ended). Programs do so on their way out on their own; a test does before it counts
 // descriptors or unmounts a disk that such a flush may still hold.
 void wait_for_flush_threads() noexcept;
+// Whether a flush that a run gave up on (its file closed meanwhile) is still running.
+bool given_up_flush_pending() noexcept;

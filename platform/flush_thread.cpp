@@ -32,6 +32,7 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == 4 &&
 namespace {
 
 std::atomic<unsigned> live_threads{0};
+std::atomic<unsigned> given_up{0};  // flushes whose file was let go of before they returned
 
 // Every program waits for the flushes it gave up on before it ends, so that its exit never
 // cuts one short (for the kernel's own flushes, the kernel would wait too).
@@ -96,6 +97,18 @@ void flush_thread_ended() noexcept {
     live_threads.notify_all();
 }
 
+void flush_given_up() noexcept {
+    given_up.fetch_add(1);
+}
+
+void given_up_flush_returned() noexcept {
+    given_up.fetch_sub(1);
+}
+
+bool given_up_flush_pending() noexcept {
+    return given_up.load() != 0;
+}
+
 struct flush_thread::shared {
     std::mutex mutex;
     std::condition_variable posted;
@@ -104,6 +117,7 @@ struct flush_thread::shared {
     std::uint32_t handled = 0;
     bool busy = false;
     bool released = false;
+    bool given_up = false;  // released with a flush still to return
     int fd = -1;  // the thread's own descriptor for the file; closed by whoever is last with it
     // The futex word the run waits on: the number of the last flush that has returned.
     std::atomic<std::uint32_t> completed{0};
@@ -119,9 +133,12 @@ flush_thread::~flush_thread() {
         shared_->released = true;
         // Closed here when nothing is pending, so that the descriptor is gone by the time the
         // file's owner goes on.
-        if (!shared_->busy && shared_->requested == shared_->handled && shared_->fd >= 0) {
-            ::close(shared_->fd);
+        if (!shared_->busy && shared_->requested == shared_->handled) {
+            if (shared_->fd >= 0) ::close(shared_->fd);
             shared_->fd = -1;
+        } else {
+            shared_->given_up = true;
+            flush_given_up();
         }
     }
     shared_->posted.notify_one();
@@ -188,6 +205,7 @@ void flush_thread::serve(const std::shared_ptr<shared>& s) {
     }
     if (s->fd >= 0) ::close(s->fd);
     s->fd = -1;
+    if (s->given_up) given_up_flush_returned();
     lock.unlock();
     flush_thread_ended();
 }

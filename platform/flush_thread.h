@@ -25,6 +25,9 @@ class flush_thread {
 // The count of threads that wait for a flush, which a program's exit waits for.
 void flush_thread_started() noexcept;
 void flush_thread_ended() noexcept;
+// The count of flushes still running whose file was let go of (given_up_flush_pending).
+void flush_given_up() noexcept;
+void given_up_flush_returned() noexcept;
 
 // fdatasync, retried after a signal: the errno value of a failure, or 0.
 int datasync(int fd) noexcept;

@@ -43,11 +43,13 @@ kernel_flush::~kernel_flush() {
     }
     // io_destroy waits for every flush still running in the context.
     const aio_context_t context = context_;
+    flush_given_up();
     flush_thread_started();
     try {
         const all_signals_blocked blocked;
         std::thread([context] {
             io_destroy(context);
+            given_up_flush_returned();
             flush_thread_ended();
         }).detach();
     } catch (const std::system_error&) {

@@ -117,6 +117,9 @@ inline std::string size_refused(std::uint64_t size, std::optional<std::uint64_t>
             "страни вероятно се различават";
     return line;
 }
+// After an abandoned run, while a flush that it gave up on still waits for the disk.
+inline constexpr std::string_view waiting_for_the_disk =
+    "изчаквам диска да довърши започнатия запис; новият файл вече е изтрит";
 inline constexpr std::string_view sender_may_not_know =
     "файлът е записан, но изпращачът може да не е разбрал: връзката прекъсна преди последното "
     "потвърждение";
