@@ -44,13 +44,6 @@ std::string descriptor_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-int datasync(int fd) noexcept {
-    while (::fdatasync(fd) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
 bool copied_attribute(const std::string& name) {
     return name.rfind("user.", 0) == 0 || name == "system.posix_acl_access";
 }

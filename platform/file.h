@@ -72,8 +72,8 @@ class CFile {
     unsigned Read(void* buffer, unsigned count);
     void Write(const void* buffer, unsigned count);
     // To the disk (fdatasync), or as set_flush_mode says. Where the disk may make it wait,
-    // the wait is on the file's flush thread (file_flusher.h), and the calling thread pumps
-    // and gives up on a cancel of its scope (WSAEINTR), as a socket wait does.
+    // the flush runs beside the calling thread (file_flusher.h), which pumps meanwhile and
+    // gives up on a cancel of its scope (WSAEINTR), as a socket wait does.
     void Flush();
     std::uint64_t GetLength() const;
     // Releases the descriptor in any case; raises if the system reports a failure.
@@ -112,8 +112,8 @@ class CFile {
     void adopt(int fd);
     void raise_deferred_error();
     void start_write_out();
-    // fdatasync, on the flush thread where the disk may make it wait; raises on a failure
-    // that lost something, or on a cancel.
+    // fdatasync, beside the calling thread where the disk may make it wait; raises on a
+    // failure that lost something, or on a cancel.
     void sync_data(const char* action);
     bool flushes_may_wait();
 

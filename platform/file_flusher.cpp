@@ -1,6 +1,7 @@
 #include "platform/file_flusher.h"
 
 #include "platform/cancel_scope.h"
+#include "platform/file_support.h"
 #include "platform/flush_thread.h"
 #include "platform/kernel_flush.h"
 #include "platform/pump.h"

@@ -62,6 +62,13 @@ void raise_file_error(int error_number, const std::string& action) {
                          action + ": " + std::system_category().message(error_number));
 }
 
+int datasync(int fd) noexcept {
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
 bool nothing_to_sync(int error_number) {
     return error_number == EINVAL || error_number == EROFS || error_number == ESPIPE;
 }

@@ -18,6 +18,7 @@
 #include "platform/all_signals_blocked.h"
 #include "platform/cancel_scope.h"
 #include "platform/file_flusher.h"
+#include "platform/file_support.h"
 #include "platform/pump.h"
 #include "platform/pumped_wait.h"
 
@@ -80,13 +81,6 @@ bool wait_while(const std::atomic<std::uint32_t>& word, std::uint32_t seen,
 }
 
 }  // namespace
-
-int datasync(int fd) noexcept {
-    while (::fdatasync(fd) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
 
 void flush_thread_started() noexcept {
     live_threads.fetch_add(1);

@@ -28,6 +28,3 @@ void flush_thread_ended() noexcept;
 // The count of flushes still running whose file was let go of (given_up_flush_pending).
 void flush_given_up() noexcept;
 void given_up_flush_returned() noexcept;
-
-// fdatasync, retried after a signal: the errno value of a failure, or 0.
-int datasync(int fd) noexcept;
