@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ids/resource_ids.h"
+#include "platform/file_flusher.h"
 #include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/loopback.h"
 #include "tests/support/held_disk.h"
@@ -87,13 +88,12 @@ TEST_P(dialog_on_a_slow_disk, cancel_during_a_flush_ends_the_run_before_the_flus
                 QMetaObject::invokeMethod(
                     &dialog, [&dialog] { GetParam().cancel(dialog); }, Qt::QueuedConnection);
                 EXPECT_TRUE(sender.closed_by_other_side());
-                ended_while_the_flush_waits = disk.flush_waiting();
             });
         });
         click_control(dialog, IDOK);
         script.join();
-        // The run is over, and the disk still holds the flush it was given.
-        EXPECT_TRUE(disk.flush_waiting());
+        // The run is over, and the disk still has the flush it was given to do.
+        ended_while_the_flush_waits = given_up_flush_pending();
         EXPECT_EQ(names_on(disk.path()), std::vector<std::string>{"target"});
     });
     EXPECT_TRUE(ended_while_the_flush_waits);

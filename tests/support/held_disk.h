@@ -30,7 +30,8 @@ class held_disk {
     void hold();
     // Lets them go; once is enough, from any thread.
     void release();
-    // Whether the upper disk has writes under way that cannot end: a flush waits.
+    // Whether the upper disk has writes under way, which cannot end while it is held: once a
+    // flush has begun. (The count may drop to none for a moment between two of its writes.)
     bool flush_waiting() const;
 
   private:
