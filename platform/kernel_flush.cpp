@@ -1,10 +1,9 @@
 #include "platform/kernel_flush.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <optional>
@@ -13,9 +12,15 @@
 
 #include "platform/all_signals_blocked.h"
 #include "platform/flush_thread.h"
+#include "platform/pump.h"
 #include "platform/pumped_wait.h"
 
 namespace {
+
+// How long one wait for the end of a flush lasts at most. A signal that ends the run wakes
+// the wait at once when it reaches this thread; the cancel of one that reaches another thread,
+// or of the window's Cancel, is seen when the slice ends.
+constexpr int slice_ms = 20;
 
 long io_setup(unsigned events, aio_context_t* context) {
     return ::syscall(SYS_io_setup, events, context);
@@ -35,13 +40,12 @@ long io_getevents(aio_context_t context, long least, long most, io_event* events
 
 kernel_flush::~kernel_flush() {
     if (context_ == 0) return;
-    // A flush still running holds the event and the file itself, not through descriptors.
-    ::close(event_fd_);
     if (outstanding_ == 0) {
         io_destroy(context_);
         return;
     }
-    // io_destroy waits for every flush still running in the context.
+    // io_destroy waits for every flush still running in the context; the flush holds the file
+    // itself, not through a descriptor.
     const aio_context_t context = context_;
     flush_given_up();
     flush_thread_started();
@@ -59,15 +63,9 @@ kernel_flush::~kernel_flush() {
 }
 
 bool kernel_flush::open() noexcept {
-    event_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (event_fd_ < 0) return false;
-    if (io_setup(4, &context_) != 0) {
-        context_ = 0;
-        ::close(event_fd_);
-        event_fd_ = -1;
-        return false;
-    }
-    return true;
+    if (io_setup(4, &context_) == 0) return true;
+    context_ = 0;
+    return false;
 }
 
 kernel_flush::result kernel_flush::flush(int fd) {
@@ -75,8 +73,6 @@ kernel_flush::result kernel_flush::flush(int fd) {
     block.aio_data = ++submitted_;
     block.aio_lio_opcode = IOCB_CMD_FDSYNC;
     block.aio_fildes = static_cast<std::uint32_t>(fd);
-    block.aio_flags = IOCB_FLAG_RESFD;
-    block.aio_resfd = static_cast<std::uint32_t>(event_fd_);
     iocb* blocks[1] = {&block};
     long submitted;
     do {
@@ -84,17 +80,13 @@ kernel_flush::result kernel_flush::flush(int fd) {
     } while (submitted < 0 && errno == EINTR);
     if (submitted != 1) return {end::unsupported};
     ++outstanding_;
+    const int slice = std::min(slice_ms, pump_wait_interval_ms());
+    run_pump_hook_if_due();
     for (;;) {
-        const pumped_wait_end waited = wait_pumping(event_fd_, POLLIN);
-        if (waited == pumped_wait_end::cancelled) return {end::cancelled};
-        std::uint64_t ended = 0;
-        [[maybe_unused]] const ssize_t read = ::read(event_fd_, &ended, sizeof ended);
-        // Where the descriptor cannot be waited on, the flush is waited for in place.
-        const bool in_place = waited == pumped_wait_end::failed;
-        timespec no_wait{};
+        if (cancel_wanted()) return {end::cancelled};
+        timespec timeout{0, static_cast<long>(slice) * 1000000};
         io_event events[4];
-        const long taken =
-            io_getevents(context_, in_place ? 1 : 0, 4, events, in_place ? nullptr : &no_wait);
+        const long taken = io_getevents(context_, 1, 4, events, &timeout);
         if (taken < 0 && errno != EINTR) return {end::flushed, errno};
         std::optional<int> error;
         for (long i = 0; i < taken; ++i) {
@@ -102,6 +94,7 @@ kernel_flush::result kernel_flush::flush(int fd) {
             if (events[i].data == block.aio_data)
                 error = events[i].res < 0 ? static_cast<int>(-events[i].res) : 0;
         }
+        run_pump_hook_if_due();
         if (error) return {end::flushed, *error};
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <linux/aio_abi.h>
+
 #include <cstdint>
 
-// The kernel's asynchronous fdatasync (IOCB_CMD_FDSYNC): the flush runs on the kernel's worker
-// on the same processor, and an event descriptor that the run's wait polls beside its cancel
-// token tells its end. It costs three system calls more than a plain fdatasync, and no thread.
+// The kernel's asynchronous fdatasync (IOCB_CMD_FDSYNC): the flush runs on the kernel's own
+// worker on the same processor, while the run waits for its end in slices, pumping between
+// them and looking at its cancel. One system call more than a plain fdatasync, and no thread.
 class kernel_flush {
   public:
     kernel_flush() noexcept = default;
@@ -29,7 +30,6 @@ class kernel_flush {
 
   private:
     aio_context_t context_ = 0;
-    int event_fd_ = -1;
     std::uint64_t submitted_ = 0;
     unsigned outstanding_ = 0;
 };
