@@ -4,6 +4,9 @@
 // from how the run ended.
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <libintl.h>
+#endif
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -17,12 +20,14 @@
 #include "cli/interrupt.h"
 #include "cli/line_input.h"
 #include "cli/options.h"
+#include "cli/peer_number_check.h"
 #include "cli/socket_messages.h"
 #include "cli/terminal_view.h"
 #include "core/keystream.h"
 #include "core/text.h"
 #include "platform/cancel_scope.h"
 #include "platform/file_flusher.h"
+#include "platform/path_checks.h"
 #include "platform/private_file.h"
 #include "platform/pump.h"
 #include "platform/readable_file.h"
@@ -31,6 +36,7 @@
 #include "platform/terminal.h"
 #include "sessions/messages.h"
 #include "sessions/receive_session.h"
+#include "sessions/receive_target_check.h"
 #include "sessions/send_session.h"
 #include "settings/settings_files.h"
 #include "settings/start_value_file.h"
@@ -42,6 +48,9 @@
 namespace {
 
 cancel_token interrupt_token;
+// Whether standard output could be written to as the program started: a closed one gets
+// /dev/null in its place, which a reception into "-" must not take for it.
+int standard_output_error = 0;
 
 void put(std::string_view text, std::FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -66,8 +75,17 @@ std::string full_path(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-// Asks until a line holds something; spaces around a pasted number are no part of it. The
-// prompt goes to standard error, so that standard output carries only what a script reads.
+// A typed text as a line may show it: a control character would move the cursor.
+std::string shown_text(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
+// Asks until a line holds a number that can be waited for or connected to; spaces around a
+// pasted number are no part of it. The prompt goes to standard error, so that standard output
+// carries only what a script reads.
 line_read ask_peer_number(const char* prompt, std::string& number) {
     for (;;) {
         std::fputs(prompt, stderr);
@@ -78,11 +96,31 @@ line_read ask_peer_number(const char* prompt, std::string& number) {
         // ended here, so that what comes next starts a line of its own.
         if (read == line_read::got && !is_terminal(STDIN_FILENO)) std::fputc('\n', stderr);
         if (read != line_read::got) return read;
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) continue;
-        number = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-        return line_read::got;
+        if (trimmed(line).empty()) continue;
+        if (const auto usable = well_formed_peer_number(line)) {
+            number = *usable;
+            return line_read::got;
+        }
+        say(cli_texts::not_a_peer_number(shown_text(trimmed(line))));
     }
+}
+
+// Why the setting's start value cannot be used.
+std::string start_value_refusal(const loaded_start_value& loaded) {
+    using refusal = loaded_start_value::refusal;
+    if (loaded.why == refusal::no_text) return std::string(cli_texts::start_value_no_text);
+    if (loaded.why == refusal::unsure) return std::string(cli_texts::start_value_unsure);
+    switch (loaded.parsed.error) {
+        case start_value_error::not_64_hex_digits:
+            break;
+        case start_value_error::position_255_set:
+            return std::string(cli_texts::start_value_position_255);
+        case start_value_error::degenerate:
+            return std::string(cli_texts::start_value_degenerate);
+        case start_value_error::short_cycle:
+            return cli_texts::start_value_repeats(loaded.parsed.repeat_bytes);
+    }
+    return std::string(cli_texts::start_value_not_64_digits);
 }
 
 // A private start value is a secret; a file that others can read gives it away.
@@ -95,20 +133,71 @@ void warn_if_exposed(const loaded_start_value& loaded) {
 
 // An unusable speed setting leaves the plain transfer; the user should know it did.
 void warn_about(const transfer_settings& settings) {
-    for (const std::string& key : settings.invalid_keys) say(cli_texts::invalid_setting(key));
+    for (const setting_warning& warning : settings.warnings)
+        say(cli_texts::invalid_setting(warning.key));
 }
 
-// The file to send is looked at before anything is asked or opened, as terminal tools do.
-// A FIFO, a socket or a character device has no length to send.
-bool source_is_readable(const std::string& path, terminal_view& view) {
+// Why the file to send cannot be sent; nothing when it can. A FIFO, a socket or a character
+// device has no length to send.
+std::optional<std::string> why_unsendable(const std::string& path) {
     const source_check check = check_source_file(path);
-    if (check.result == source_check::outcome::readable) return true;
-    const std::string reason = check.result == source_check::outcome::not_a_file
-                                   ? std::string(cli_texts::not_a_regular_file)
-                                   : system_error_text(check.error);
+    switch (check.result) {
+        case source_check::outcome::readable:
+            return std::nullopt;
+        case source_check::outcome::not_a_file:
+            return std::string(cli_texts::not_a_regular_file);
+        case source_check::outcome::system_error:
+            break;
+    }
+    return system_error_text(check.error);
+}
+
+// Why a reception cannot write its file; nothing when it can, as far as can be told without
+// opening it.
+std::optional<std::string> why_unwritable(const std::string& path, bool to_standard_output) {
+    if (to_standard_output) {
+        if (standard_output_error == 0) return std::nullopt;
+        return system_error_text(standard_output_error);
+    }
+    const target_check check = check_receive_target(path);
+    switch (check.result) {
+        case target_check::outcome::usable:
+            return std::nullopt;
+        case target_check::outcome::replaced_only_by_owner:
+            return std::string(cli_texts::replaced_only_by_owner);
+        case target_check::outcome::system_error:
+            break;
+    }
+    return system_error_text(check.error);
+}
+
+// The local file is looked at before anything is asked or opened, as terminal tools do.
+bool file_is_usable(const std::optional<std::string>& why_not, const std::string& path,
+                    terminal_view& view) {
+    if (!why_not) return true;
     view.message_box(std::u16string(messages::file_cannot_be_opened));
-    say(cli_texts::about_file(path, reason));
+    say(cli_texts::about_file(path, *why_not));
     return false;
+}
+
+// After a run that failed, what the dialog's message leaves out: what the system said, or
+// what happened on the connection. A local file that passed the look before the run and
+// failed in it says why it does now.
+void say_why(const terminal_view& view, run_exit taken, const std::string& path, bool receiving,
+             bool to_standard_output) {
+    if (const auto line = view.stream_break_line()) {
+        say(*line);
+        return;
+    }
+    if (taken != run_exit::file_cannot_be_opened) return;
+    std::optional<std::string> why_not =
+        receiving ? why_unwritable(path, to_standard_output) : why_unsendable(path);
+    if (!why_not && receiving) {
+        const auto reached = followed_status(path);
+        const bool pipe = reached.status && reached.status->type == file_status::kind::fifo;
+        why_not = std::string(pipe ? cli_texts::pipe_without_reader : cli_texts::cannot_be_written);
+    }
+    if (why_not) say(cli_texts::about_file(path, *why_not));
 }
 
 progress_drawing drawing_for_stderr() {
@@ -127,6 +216,12 @@ int new_start_value(const cli_options& options) {
     }
     const std::string text = format_start_value(*value);
     if (options.write) {
+        // The other machine keeps the value it has: a new one here would part the two.
+        if (!options.force)
+            if (const auto held = file_with_other_private_start_value(*value)) {
+                say(cli_texts::about_file(*held, cli_texts::other_private_start_value));
+                return exit_bad_usage;
+            }
         const std::string path = user_settings_file();
         const start_value_write written = write_start_value(path, text);
         switch (written.result) {
@@ -149,6 +244,7 @@ int run(const cli_options& options) {
     const loaded_start_value loaded = load_start_value_setting();
     if (loaded.result == loaded_start_value::state::invalid) {
         std::fprintf(stderr, "%s\n", to_utf8(messages::start_value_invalid).c_str());
+        say(cli_texts::about_file(loaded.file, start_value_refusal(loaded)));
         return exit_bad_usage;
     }
     warn_if_exposed(loaded);
@@ -156,20 +252,27 @@ int run(const cli_options& options) {
     warn_about(settings);
 
     const bool receiving = options.command == cli_command::receive;
-    const std::string path = full_path(options.file);
+    // The file's bytes alone go to standard output; what the program says goes beside them.
+    const bool to_standard_output = receiving && options.file == standard_output_name;
+    std::FILE* const report = to_standard_output ? stderr : stdout;
+    const std::string path = to_standard_output ? options.file : full_path(options.file);
     terminal_view view(receiving ? terminal_view::side::receive : terminal_view::side::send,
-                       from_utf8(path), drawing_for_stderr(), options.verbose);
+                       from_utf8(path), drawing_for_stderr(), options.verbose, report);
+    if (to_standard_output) view.set_target_descriptor(STDOUT_FILENO);
     // The settings first, the command line's flags over them.
     view.set_options(with_command_line(settings.options, options));
-    if (!receiving && !source_is_readable(path, view)) return exit_local_file;
+    const std::optional<std::string> why_not =
+        receiving ? why_unwritable(path, to_standard_output) : why_unsendable(path);
+    if (!file_is_usable(why_not, path, view)) return exit_local_file;
 
     AfxSocketInit();
     abandon_on_interrupt(interrupt_token);
 
-    if (!view.create_socket(options.port)) return exit_network;
-    std::printf("%s %s\n", to_utf8(messages::own_number_caption).c_str(),
-                to_utf8(view.own_number()).c_str());
-    std::fflush(stdout);
+    // --port over the settings' fixed port; the port, once bound, is the view's for its run.
+    if (!view.create_socket(options.port.value_or(settings.port))) return exit_network;
+    std::fprintf(report, "%s %s\n", to_utf8(messages::own_number_caption).c_str(),
+                 to_utf8(view.own_number()).c_str());
+    std::fflush(report);
     view.say_own_name();
 
     std::string number;
@@ -213,12 +316,9 @@ int run(const cli_options& options) {
     // must say why.
     if (result == cli_result::network && view.messages().empty())
         if (const int code = WSAGetLastError()) view.message_box(socket_error_fallback(code));
+    if (result == cli_result::network || result == cli_result::local_file)
+        say_why(view, taken, path, receiving, to_standard_output);
 
-    if (receiving && result == cli_result::success) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        if (!error) view.set_known_size(size);
-    }
     view.finish(result == cli_result::success);
     // An abandoned run leaves a flush to the disk that it could not wait for; the program
     // ends once the disk has done it, and says why it has not ended yet.
@@ -231,8 +331,15 @@ int run(const cli_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The system's reasons (why a file cannot be read) in the user's language.
+    // Before anything is opened.
+    standard_output_error = descriptor_write_error(STDOUT_FILENO);
+    fill_closed_standard_descriptors();
+    // The system's reasons (why a file cannot be read) in the user's language, in UTF-8 as
+    // every other line, whatever the locale's character set.
     std::setlocale(LC_MESSAGES, "");
+#ifdef __GLIBC__
+    bind_textdomain_codeset("libc", "UTF-8");
+#endif
     const parsed_options parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) return usage_error(parsed.error);
     const cli_options& options = *parsed.options;

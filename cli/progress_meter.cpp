@@ -105,9 +105,7 @@ std::string format_duration(double seconds) {
 std::string format_progress(const std::string& name, const progress_sample& sample,
                             unsigned columns) {
     std::string carried = format_bytes(sample.carried);
-    if (sample.total)
-        carried +=
-            " / " + std::string(sample.total_estimated ? "~" : "") + format_bytes(*sample.total);
+    if (sample.total) carried += " / " + format_bytes(*sample.total);
     const std::string speed =
         sample.bytes_per_second
             ? format_bytes(static_cast<std::uint64_t>(*sample.bytes_per_second)) + "/s"
@@ -131,23 +129,21 @@ progress_meter::progress_meter(progress_drawing drawing, std::string name,
                                std::optional<std::uint64_t> size, std::function<unsigned()> columns)
     : drawing_(drawing),
       name_(std::move(name)),
-      size_(size),
+      total_(size),
       columns_(std::move(columns)),
       started_(clock::now()) {}
 
-void progress_meter::set_pos(int position) {
+void progress_meter::carried(std::uint64_t done, std::uint64_t total) {
     const auto now = clock::now();
-    // The sessions set 0 once more when the loop has ended; that is no chunk.
-    if (position == 0 && chunks_ > 0 && percent_ > 0) return;
-    ++chunks_;
-    carried_ = chunks_ * chunk_limit;
-    if (size_) carried_ = std::min(carried_, *size_);
-    percent_ = position;
+    // The first bytes are shown at once, however soon after the header's line they come.
+    const bool first_bytes = done > 0 && carried_ == 0;
+    carried_ = done;
+    total_ = total;
     if (!first_report_) {
         first_report_ = now;
-        carried_at_first_ = carried_;
+        carried_at_first_ = done;
     }
-    draw(now, false);
+    draw(now, first_bytes);
 }
 
 void progress_meter::tick() {
@@ -161,20 +157,10 @@ double progress_meter::seconds_since_start() const {
 progress_sample progress_meter::sample(clock::time_point now) const {
     progress_sample s;
     s.carried = carried_;
-    s.percent = percent_;
-    if (size_) {
-        s.total = *size_;
-        if (*size_ > 0)
-            s.percent = static_cast<int>(100.0 * static_cast<double>(carried_) /
-                                         static_cast<double>(*size_));
-    } else if (percent_ > 0) {
-        // The position is trunc(100 * before / (size + 1)) for the bytes carried before the
-        // last chunk; without the size, it bounds it.
-        const double before = static_cast<double>(carried_ - chunk_limit);
-        s.total = static_cast<std::uint64_t>(
-            std::max(100.0 * before / (percent_ + 0.5), static_cast<double>(carried_)));
-        s.total_estimated = true;
-    }
+    s.total = total_;
+    if (total_ && *total_ > 0)
+        s.percent =
+            static_cast<int>(100.0 * static_cast<double>(carried_) / static_cast<double>(*total_));
     if (!first_report_) return s;
 
     const double seconds = std::chrono::duration<double>(now - *first_report_).count();
@@ -220,9 +206,9 @@ void progress_meter::clear() {
     shown_width_ = 0;
 }
 
-void progress_meter::finish(std::uint64_t total) {
+void progress_meter::finish() {
     if (drawing_ == progress_drawing::none) return;
-    put(format_final(name_, total, seconds_since_start(), columns_()));
+    put(format_final(name_, carried_, seconds_since_start(), columns_()));
     std::fputs("\n", stderr);
     std::fflush(stderr);
     line_shown_ = false;

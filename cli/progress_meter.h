@@ -12,8 +12,7 @@
 struct progress_sample {
     int percent = 0;
     std::uint64_t carried = 0;               // bytes
-    std::optional<std::uint64_t> total;      // bytes, known or estimated
-    bool total_estimated = false;            // the receiver's, from the percent
+    std::optional<std::uint64_t> total;      // bytes, once known
     std::optional<double> bytes_per_second;  // once measurable
     std::optional<double> seconds_left;      // once estimable
 };
@@ -36,27 +35,33 @@ std::size_t text_width(const std::string& text);
 // TERM=dumb), or with the erase-line sequence.
 enum class progress_drawing { none, plain, escapes };
 
-// The stream loops report one position per chunk, from the bytes carried before it, so the
-// count of reports gives the bytes carried exactly; the receiver does not know the size and
-// estimates the total from the position. The meter is made when the connection is there, so
-// its speeds count from then, not from the wait before.
+// The stream loops report the bytes carried of the total, which both ends know once the
+// header has been acknowledged. The meter is made when the connection is there, so its speeds
+// count from then, not from the wait before.
 class progress_meter : public progress_bar {
   public:
     using clock = std::chrono::steady_clock;
 
-    // size: the file's, when known; columns: the terminal's width now.
+    // size: the file's, when known before the loop says it; columns: the terminal's width now.
     progress_meter(progress_drawing drawing, std::string name, std::optional<std::uint64_t> size,
                    std::function<unsigned()> columns);
 
-    void set_pos(int position) override;
+    // The runs' own positions (0 when a run ends) say nothing the bytes do not.
+    void set_pos(int) override {}
+    void carried(std::uint64_t done, std::uint64_t total) override;
     // Redraws with the time that has passed, at most a few times a second.
     void tick();
     // Clears the line, so that what comes next starts on a clean line.
     void clear();
     // After a success: the line at 100% with the total and the average speed, kept.
-    void finish(std::uint64_t total);
+    void finish();
 
+    // The bytes carried: acknowledged at a sender, written at a receiver.
     std::uint64_t carried() const noexcept { return carried_; }
+    // The total, once the loop has reported it or the size was given.
+    std::optional<std::uint64_t> total() const noexcept { return total_; }
+    // True once the header has been acknowledged.
+    bool size_agreed() const noexcept { return first_report_.has_value(); }
     double seconds_since_start() const;
     progress_sample sample(clock::time_point now) const;
 
@@ -66,12 +71,10 @@ class progress_meter : public progress_bar {
 
     progress_drawing drawing_;
     std::string name_;
-    std::optional<std::uint64_t> size_;
+    std::optional<std::uint64_t> total_;
     std::function<unsigned()> columns_;
     clock::time_point started_;
-    std::uint64_t chunks_ = 0;
     std::uint64_t carried_ = 0;
-    int percent_ = 0;
     std::optional<clock::time_point> first_report_;
     std::uint64_t carried_at_first_ = 0;
     clock::time_point last_draw_{};

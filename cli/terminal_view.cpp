@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "cli/socket_messages.h"
+#include "cli/stream_break_line.h"
 #include "core/peer_number.h"
 #include "core/text.h"
 #include "core/transfer_stream.h"
+#include "platform/connection_setup.h"
 #include "platform/socket.h"
 #include "platform/terminal.h"
 #include "sessions/messages.h"
@@ -35,8 +37,12 @@ std::string shown_name(const std::u16string& path) {
 }  // namespace
 
 terminal_view::terminal_view(side which, std::u16string file_name, progress_drawing drawing,
-                             bool verbose)
-    : side_(which), file_name_(std::move(file_name)), drawing_(drawing), verbose_(verbose) {}
+                             bool verbose, std::FILE* report)
+    : side_(which),
+      file_name_(std::move(file_name)),
+      drawing_(drawing),
+      verbose_(verbose),
+      report_(report) {}
 
 terminal_view::~terminal_view() = default;
 
@@ -47,6 +53,7 @@ bool terminal_view::create_socket(unsigned port) {
         return false;
     }
     socket_ = std::move(made.socket);
+    port_ = port;
     if (made.error == 0) return true;
     const int code = made.error;
     std::u16string text(message_for(create_startup_messages, code).value_or(u""));
@@ -93,10 +100,21 @@ void terminal_view::connection_made() {
 
 void terminal_view::size_refused(std::uint64_t size, std::optional<std::uint64_t> room) {
     print_line(cli_texts::size_refused(size, room, size >= implausible_size));
+    // This line says what happened to the stream; no other is needed.
+    broken_.reset();
 }
 
 void terminal_view::sender_may_not_know() {
     print_line(std::string(cli_texts::sender_may_not_know));
+}
+
+// Said once, with the whole wait: the trying itself shows only in how long it takes.
+void terminal_view::connect_retrying(std::optional<unsigned> seconds_left) {
+    if (!seconds_left || retrying_said_) return;
+    retrying_said_ = true;
+    if (drawing_ != progress_drawing::none || verbose_)
+        print_line(
+            cli_texts::retrying_connect(to_utf8(peer_number_), options_.connect_wait_seconds));
 }
 
 void terminal_view::set_known_size(std::optional<std::uint64_t> size) {
@@ -105,7 +123,7 @@ void terminal_view::set_known_size(std::optional<std::uint64_t> size) {
 
 void terminal_view::on_wait() {
     if (meter_) meter_->tick();
-    if (side_ != side::receive || waiting_said_ || bytes_carried() > 0) return;
+    if (side_ != side::receive || waiting_said_ || meter_) return;
     waiting_said_ = true;
     if (drawing_ != progress_drawing::none || verbose_)
         print_line(cli_texts::waiting_for_sender(to_utf8(peer_number_)));
@@ -117,8 +135,9 @@ void terminal_view::finish(bool succeeded) {
         meter_->clear();
         return;
     }
-    const std::uint64_t bytes = known_size_.value_or(bytes_carried());
-    meter_->finish(bytes);
+    // The bytes the loop carried: at a receiver, what was written, whatever the target is.
+    const std::uint64_t bytes = meter_->carried();
+    meter_->finish();
     if (!verbose_) return;
     const double seconds = meter_->seconds_since_start();
     std::string line =
@@ -129,8 +148,23 @@ void terminal_view::finish(bool succeeded) {
                 format_bytes(static_cast<std::uint64_t>(static_cast<double>(bytes) / seconds)) +
                 "/s";
     }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    std::fprintf(report_, "%s\n", line.c_str());
+    std::fflush(report_);
+}
+
+std::optional<std::string> terminal_view::stream_break_line() const {
+    if (!broken_) return std::nullopt;
+    transfer_so_far so_far;
+    if (meter_) {
+        so_far.size_agreed = meter_->size_agreed();
+        so_far.done = meter_->carried();
+    }
+    const std::optional<std::uint64_t> total = meter_ ? meter_->total() : known_size_;
+    so_far.total = total.value_or(0);
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(
+        current_dead_connection_limits().unacknowledged);
+    return ::stream_break_line(side_ == side::receive, *broken_, so_far, to_utf8(file_name_),
+                               static_cast<unsigned>(limit.count()));
 }
 
 void terminal_view::message_box(const std::u16string& text) {
@@ -149,10 +183,10 @@ progress_bar& terminal_view::progress() {
 // The dialog replaces its socket so that it is ready for the next run. This program makes
 // one run and then ends, so the old socket is closed (which ends the connection) and no new
 // one is made: a new number would never be used, and with --port its port may still be held
-// by the connection just closed.
+// by the connection just closed. On a fixed port the other side closes first, so that the
+// next run on the same ports meets no TIME_WAIT of this one.
 void terminal_view::renew_socket() {
-    if (socket_) socket_->Close();
-    socket_.reset();
+    close_own_socket(socket_, port_);
 }
 
 void terminal_view::print_line(const std::u16string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,10 @@ class terminal_view : public transfer_view {
 
     // drawing: how the progress line is drawn on standard error (none when it is no
     // terminal; then the waiting line only with verbose); verbose: the waiting line, and a
-    // closing summary on standard output.
-    terminal_view(side which, std::u16string file_name, progress_drawing drawing, bool verbose);
+    // closing summary on report (standard output, or standard error when the file goes to
+    // standard output).
+    terminal_view(side which, std::u16string file_name, progress_drawing drawing, bool verbose,
+                  std::FILE* report);
     ~terminal_view() override;
 
     // Creates the own socket on port (0: the system chooses). False after the message the
@@ -38,8 +41,10 @@ class terminal_view : public transfer_view {
         own_name_.settle(std::chrono::milliseconds(500), stop);
     }
 
-    // The file's size for the progress line of a sender; unknown to a receiver.
+    // The file's size, known to a sender before the loop says it.
     void set_known_size(std::optional<std::uint64_t> size);
+    // The reception goes into this open descriptor, in place, instead of a file.
+    void set_target_descriptor(int descriptor) { target_descriptor_ = descriptor; }
     // Called while a socket call waits: says once that the receiver is waiting.
     void on_wait();
     // Ends the progress line: after a success it stays, at 100%; with verbose, a summary of
@@ -50,6 +55,8 @@ class terminal_view : public transfer_view {
 
     const std::vector<std::u16string>& messages() const noexcept { return messages_; }
     std::uint64_t bytes_carried() const noexcept { return meter_ ? meter_->carried() : 0; }
+    // What happened to a stream that broke off, as a line of its own; nothing when none did.
+    std::optional<std::string> stream_break_line() const;
 
     // transfer_view
     void enable_control(int, bool) override {}
@@ -67,6 +74,9 @@ class terminal_view : public transfer_view {
     void connection_made() override;
     void size_refused(std::uint64_t size, std::optional<std::uint64_t> room) override;
     void sender_may_not_know() override;
+    void stream_broken(const stream_break& why) override { broken_ = why; }
+    int target_descriptor() const override { return target_descriptor_; }
+    void connect_retrying(std::optional<unsigned> seconds_left) override;
     transfer_options options() const override { return options_; }
 
   private:
@@ -81,10 +91,15 @@ class terminal_view : public transfer_view {
     socket_end own_end_;
     own_name_line own_name_;
     std::unique_ptr<CSocket> socket_;
+    unsigned port_ = 0;  // the port socket_ was created on; 0: the system chose
     progress_drawing drawing_;
     bool verbose_;
+    std::FILE* report_;
+    int target_descriptor_ = -1;
+    std::optional<stream_break> broken_;
     transfer_options options_;
     bool waiting_said_ = false;
+    bool retrying_said_ = false;
     std::optional<std::uint64_t> known_size_;
     std::unique_ptr<progress_meter> meter_;
     std::vector<std::u16string> messages_;

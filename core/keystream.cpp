@@ -90,6 +90,13 @@ bool start_value_degenerates(const keystream_words& value) {
     return keystream_degenerates(state) || keystream_becomes_constant(state);
 }
 
+std::size_t start_value_repeat_bytes(const keystream_words& value) {
+    keystream_state state;
+    state.register_bits = value;
+    state.tap_mask = value;
+    return keystream_short_period(state);
+}
+
 namespace {
 
 bool is_space(char c) {
@@ -118,6 +125,11 @@ parsed_start_value parse_start_value(std::string_view text) {
     }
     if (start_value_degenerates(value)) {
         result.error = start_value_error::degenerate;
+        return result;
+    }
+    if (const std::size_t repeat = start_value_repeat_bytes(value)) {
+        result.error = start_value_error::short_cycle;
+        result.repeat_bytes = repeat;
         return result;
     }
     result.value = value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,11 +32,14 @@ keystream_words default_start_value();
 const keystream_words& start_value_in_force();
 void put_start_value_in_force(const keystream_words& value);
 
-enum class start_value_error { not_64_hex_digits, position_255_set, degenerate };
+// short_cycle: its raw bits repeat within 65536 bits, so that its bytes repeat after a few
+// (a key that short is read back from the scrambled data with no effort).
+enum class start_value_error { not_64_hex_digits, position_255_set, degenerate, short_cycle };
 
 struct parsed_start_value {
     std::optional<keystream_words> value;
     start_value_error error = start_value_error::not_64_hex_digits;
+    std::size_t repeat_bytes = 0;  // short_cycle: the bytes repeat every this many
 };
 
 // The setting's text form: 64 hex digits, most significant first, so the first digit
@@ -48,6 +52,10 @@ std::string format_start_value(const keystream_words& value);
 // again, or its bytes become one constant (all zeros from ...0001, all ones from 4000...0000).
 // See keystream_becomes_constant for how far that is decided.
 bool start_value_degenerates(const keystream_words& value);
+
+// When the raw bits of a generator seeded with value repeat within 65536 bits: after how many
+// bytes its bytes repeat (1 for the constant ones, which also degenerate). 0 otherwise.
+std::size_t start_value_repeat_bytes(const keystream_words& value);
 
 // The two instances of the program: one for receiving, one for sending.
 extern keystream_state receive_keystream;

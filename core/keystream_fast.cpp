@@ -85,6 +85,14 @@ bool keystream_becomes_constant(const keystream_state& state) {
     return !cycle.empty() && bytes_repeat_one_value(settled_data_bits(cycle, true));
 }
 
+std::size_t keystream_short_period(const keystream_state& state) {
+    const prepared_state prepared = prepare(state);
+    if (prepared.degenerate) return 0;
+    const std::vector<std::uint8_t> cycle =
+        short_raw_cycle(prepared.lanes.u, prepared.lanes.q, short_cycle_limit);
+    return cycle.empty() ? 0 : byte_period(settled_data_bits(cycle, true));
+}
+
 keystream_fast::engine::engine(const keystream_state& state, keystream_path chosen)
     : path(keystream_path_available(chosen) ? chosen : keystream_path::portable) {
     const prepared_state prepared = prepare(state);

@@ -30,6 +30,11 @@ bool keystream_degenerates(const keystream_state& state);
 // periods up to 65536 bits, and false for longer ones. False for a degenerate state.
 bool keystream_becomes_constant(const keystream_state& state);
 
+// When the raw bits of a generator in this state repeat within 65536 bits: after how many
+// bytes its bytes repeat, at the least (1 for constant bytes). 0 for longer raw periods and
+// for a degenerate state.
+std::size_t keystream_short_period(const keystream_state& state);
+
 class keystream_fast {
   public:
     // Continues where state is: the first byte is the one keystream_byte(state) would give

@@ -39,6 +39,18 @@ std::u16string format_peer_number(const socket_end& end);
 // index 1; each character adds (code - 48) % 10 in signed 32-bit arithmetic.
 typed_peer_number split_peer_number(std::u16string_view text);
 
+// A typed number without the white space (as Unicode counts it) that a pasted number often
+// carries before or after it; what lies between stays exactly as typed.
+std::u16string_view without_surrounding_space(std::u16string_view text);
+// What both runs do with the number the user typed: split_peer_number of it without the white
+// space around it.
+typed_peer_number split_typed_number(std::u16string_view text);
+
+// True when host is an IPv4 address written as the system writes one (four numbers from 0 to
+// 255 without leading zeros, between three dots): the only host text that equals a peer's
+// dotted address, so that whether it matches needs no name service.
+bool in_dotted_form(std::u16string_view host);
+
 // Exact UTF-16 host text, ports compared as integers.
 bool peer_matches(const socket_end& remote, const typed_peer_number& typed);
 // A connection comes from the typed number when the ports are equal and the typed host text

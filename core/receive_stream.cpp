@@ -77,9 +77,11 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
     if (size == 0) {
         arrival.store_file();
         send_last_ack(store, arrival);
+        bar.carried(0, 0);
         return receive_outcome::done;
     }
     send_ack(store);
+    bar.carried(0, size);
     content_keystream.prepare(chunk_size(size, 0));
 
     chunk_buffer buffer;
@@ -96,7 +98,7 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
         if (!last) content_keystream.prepare(chunk_size(size, done + n));
         file.Write(buffer.data(), n);
         file.Flush();
-        bar.set_pos(progress_value(done, size));
+        bar.carried(done + n, size);
         done += n;
         if (last) {
             arrival.store_file();

@@ -34,7 +34,7 @@ send_outcome send_lock_step(CFile& file, CArchive& load, CArchive& store,
         // While the chunk travels and the receiver stores it.
         if (done + n < size) content_keystream.prepare(chunk_size(size, done + n));
         if (!ack_arrives(load)) return send_outcome::chunk_not_acknowledged;
-        bar.set_pos(progress_value(done, size));
+        bar.carried(done + n, size);
         done += n;
     }
     return send_outcome::done;
@@ -55,8 +55,8 @@ class acks_due {
     bool take_oldest() {
         if (!ack_arrives(load_)) return false;
         --due_;
-        bar_.set_pos(progress_value(acknowledged_, size_));
         acknowledged_ += chunk_size(size_, acknowledged_);
+        bar_.carried(acknowledged_, size_);
         return true;
     }
     // Those that have already been received, without waiting for more.
@@ -157,6 +157,7 @@ send_outcome send_stream(CFile& file, CArchive& load, CArchive& store, keystream
 
     if (!header_acknowledged(load, store, content_keystream, mask, size))
         return send_outcome::header_not_acknowledged;
+    bar.carried(0, size);
     if (chunks_in_flight <= 1)
         return send_lock_step(file, load, store, content_keystream, bar, size);
     return send_windowed(file, load, store, content_keystream, bar, size, chunks_in_flight);

@@ -87,3 +87,13 @@ int progress_value(std::uint64_t done, std::uint64_t size) {
     const double divisor = beyond != 0 ? static_cast<double>(beyond) : 18446744073709551616.0;
     return static_cast<int>(100.0 * static_cast<double>(done) / divisor);
 }
+
+int chunk_position(std::uint64_t done, std::uint64_t size) {
+    // Every chunk but the last is whole, so the one that ended at done began at the last
+    // multiple of the chunk size below it.
+    return progress_value((done - 1) / chunk_limit * chunk_limit, size);
+}
+
+void progress_bar::carried(std::uint64_t done, std::uint64_t total) {
+    if (done > 0) set_pos(chunk_position(done, total));
+}

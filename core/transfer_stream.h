@@ -8,11 +8,18 @@
 class CArchive;
 class CFile;
 
-// What the loops report progress to; the dialogs' progress bar implements it.
+// What the loops report progress to, as bytes done of the total; the dialogs' progress bar
+// implements it with the position those bytes give.
 class progress_bar {
   public:
     virtual ~progress_bar() = default;
+    // The bar's position, 0..100 (PBM_SETPOS); the runs also set 0 when a run ends.
     virtual void set_pos(int position) = 0;
+    // From the loops: done of total bytes carried. Once with done 0 when the header has been
+    // acknowledged, so that both ends know the total, then after each chunk with done
+    // counting it. The bar moves to the position of the bytes before that chunk
+    // (chunk_position), so it gets one position per chunk and none for the header.
+    virtual void carried(std::uint64_t done, std::uint64_t total);
 };
 
 enum class send_outcome { done, header_not_acknowledged, file_read_short, chunk_not_acknowledged };
@@ -33,6 +40,9 @@ inline constexpr std::size_t load_buffer_size = 16 * chunk_limit;
 std::uint64_t chunk_size(std::uint64_t size, std::uint64_t done);
 // trunc(100 * done / (size + 1)) in double precision: 0..99.
 int progress_value(std::uint64_t done, std::uint64_t size);
+// The position once done bytes (done > 0) have been carried: the progress_value of the bytes
+// before the chunk that ended at done.
+int chunk_position(std::uint64_t done, std::uint64_t size);
 
 // Which generator makes the content's keystream. Both give the same bytes; the bit-serial
 // reference is there so that a test can pair a loop of one kind with a loop of the other.

@@ -2,7 +2,8 @@
 // the value's own text and as a whole settings file, read the way both programs read it.
 // Whatever the text, nothing may crash, and a value the parser accepts must give
 // a generator that keeps producing bytes (the decimation waits for a one bit, so a
-// degenerate value would hang a transfer).
+// degenerate value would hang a transfer); one it refuses for a short cycle must really
+// repeat.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,10 +37,28 @@ void check_degenerate(const keystream_words& value) {
         if (keystream_byte(state) != first) std::abort();
 }
 
+// A value refused for a short cycle gives bytes that repeat with the period named, once the
+// raw cycle (at most 65536 bits, at least 16 bits a byte) has settled the decimation.
+void check_short_cycle(const keystream_words& value, std::size_t period) {
+    if (period < 2 || period > 32768) std::abort();
+    const keystream_words previous = start_value_in_force();
+    put_start_value_in_force(value);
+    keystream_state state;
+    keystream_seed(state);
+    put_start_value_in_force(previous);
+    for (int i = 0; i < 8192; ++i) keystream_byte(state);
+    std::vector<std::uint8_t> bytes(2 * period);
+    for (std::uint8_t& byte : bytes) byte = keystream_byte(state);
+    for (std::size_t i = 0; i < period; ++i)
+        if (bytes[i] != bytes[i + period]) std::abort();
+}
+
 void check_value(std::string_view text) {
     const parsed_start_value parsed = parse_start_value(text);
     if (!parsed.value) {
-        if (parsed.error != start_value_error::degenerate) return;
+        if (parsed.error != start_value_error::degenerate &&
+            parsed.error != start_value_error::short_cycle)
+            return;
         // The refusal names no value, so read the digits again.
         std::string digits(text);
         digits.erase(0, digits.find_first_not_of(" \t\r\n"));
@@ -48,7 +67,10 @@ void check_value(std::string_view text) {
         for (std::size_t i = 0; i < 64; ++i)
             value[7 - i / 8] = (value[7 - i / 8] << 4) | static_cast<std::uint32_t>(std::stoul(
                                                              digits.substr(i, 1), nullptr, 16));
-        check_degenerate(value);
+        if (parsed.error == start_value_error::degenerate)
+            check_degenerate(value);
+        else
+            check_short_cycle(value, parsed.repeat_bytes);
         return;
     }
 

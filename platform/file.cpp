@@ -135,6 +135,20 @@ bool CFile::OpenUnnamed(const std::string& folder, unsigned create_mode) {
     return true;
 }
 
+bool CFile::OpenDescriptor(int descriptor) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        open_error_ = errno;
+        return false;
+    }
+    adopt(fd);
+    return true;
+}
+
 unsigned CFile::Read(void* buffer, unsigned count) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     unsigned done = 0;

@@ -66,6 +66,8 @@ class CFile {
     // A new file without a name in folder, for writing; LinkAs names it later. False (with
     // the errno value) where the file system cannot make one.
     bool OpenUnnamed(const std::string& folder, unsigned create_mode = 0666);
+    // A copy of an open descriptor (standard output, say); the one given stays open.
+    bool OpenDescriptor(int descriptor);
     int last_open_error() const noexcept { return open_error_; }
 
     // Returns the bytes read: fewer than count only at the end of the file.

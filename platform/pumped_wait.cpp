@@ -2,7 +2,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/cancel_scope.h"
 #include "platform/pump.h"
@@ -39,5 +41,36 @@ pumped_wait_end wait_pumping(int fd, short events, const std::atomic<bool>* also
             token->drain_if_not_requested();
             run_pump_hook_if_due();
         }
+    }
+}
+
+timed_wait_end wait_pumping_for(int fd, short events, std::chrono::milliseconds limit,
+                                const std::atomic<bool>* also_cancelled) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + limit;
+    cancel_token* token = cancel_scope::token_on_this_thread();
+    const int wake = token != nullptr ? token->wake_descriptor() : -1;
+    // poll passes over an entry whose descriptor is negative.
+    pollfd entries[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    run_pump_hook_if_due();
+    for (;;) {
+        if (cancel_wanted(also_cancelled)) return timed_wait_end::cancelled;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) return timed_wait_end::timed_out;
+        const int slice =
+            static_cast<int>(std::min<std::int64_t>(left.count(), pump_wait_interval_ms()));
+        entries[0].revents = entries[1].revents = 0;
+        const int ready = ::poll(entries, 2, slice);
+        if (ready < 0) {
+            if (errno != EINTR) return timed_wait_end::failed;
+            continue;
+        }
+        if (cancel_wanted(also_cancelled)) return timed_wait_end::cancelled;
+        if (entries[0].revents != 0) {
+            run_pump_hook_if_due();
+            return timed_wait_end::ready;
+        }
+        if (ready > 0) token->drain_if_not_requested();
+        run_pump_hook_if_due();
     }
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "platform/off_thread.h"
 #include "platform/pump.h"
 #include "platform/pumped_wait.h"
+#include "platform/winsock.h"
 
 namespace {
 
@@ -153,10 +155,17 @@ bool CSocket::Accept(CSocket& connected) {
         // Looked at before every accept too, so that a stream of arriving connections cannot
         // keep a cancelled wait going.
         if (cancelled()) return fail_with(WSAEINTR);
-        int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peer_length = sizeof peer;
+        int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &peer_length,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             connected.Close();
             connected.fd_ = fd;
+            if (peer_length <= sizeof connected.accepted_peer_) {
+                std::memcpy(connected.accepted_peer_, &peer, peer_length);
+                connected.accepted_peer_length_ = static_cast<int>(peer_length);
+            }
             // It inherits the listener's SO_REUSEADDR, which would let other sockets share
             // the port once the listener has gone.
             set_reuse_address(fd, false);
@@ -196,7 +205,51 @@ void CSocket::Close() {
         fd_ = INVALID_SOCKET;
     }
     timed_reads_ = false;
+    accepted_peer_length_ = 0;
     cancelled_.store(false, std::memory_order_relaxed);
+}
+
+int CSocket::PeerName(winsock::socket_address& address) const {
+    if (accepted_peer_length_ == 0) return winsock::getpeername(fd_, address);
+    if (address.length < accepted_peer_length_) {
+        WSASetLastError(WSAEFAULT);
+        return SOCKET_ERROR;
+    }
+    std::memcpy(address.bytes, accepted_peer_, static_cast<std::size_t>(accepted_peer_length_));
+    address.length = accepted_peer_length_;
+    return 0;
+}
+
+void CSocket::CloseAfterPeer(std::chrono::milliseconds limit) {
+    if (fd_ != INVALID_SOCKET && peer_closed_first(limit)) {
+        // The peer has closed: our end goes to LAST_ACK, which holds the four addresses until
+        // the peer acknowledges it. Waiting for that here keeps the next connect from meeting it.
+        const linger until_acknowledged{1, 1};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &until_acknowledged, sizeof until_acknowledged);
+    }
+    Close();
+}
+
+bool CSocket::peer_closed_first(std::chrono::milliseconds limit) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Nothing more is expected on the connection; what still comes is read and dropped,
+        // since unread bytes would make the close a reset.
+        unsigned char rest[512];
+        const ssize_t n = ::recv(fd_, rest, sizeof rest, MSG_DONTWAIT);
+        if (n == 0) return true;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        if (wait_pumping_for(fd_, POLLIN | POLLRDHUP, left, &cancelled_) != timed_wait_end::ready)
+            return false;
+    }
 }
 
 bool CSocket::SetNoDelay() noexcept {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
 #include "platform/socket_errors.h"
+
+namespace winsock {
+struct socket_address;
+}
 
 // A blocking IPv4 stream socket. Underneath, every wait runs the thread's pump hook (pump.h)
 // and can be cancelled (pumped_wait.h); every call looks at the cancel token first, whether
@@ -30,12 +35,24 @@ class CSocket {
     bool Accept(CSocket& connected);
 
     void Close();
+    // Close for a connection whose port is taken again at once: waits, pumping and at most
+    // limit, for the peer to close its end first, so that the TIME_WAIT stays with the peer
+    // and the same four addresses can connect again; then closes, and once the peer has
+    // closed, lets the close return only when our end is acknowledged too (a round trip, a
+    // second at most). A cancel or the limit just closes. Any other socket is simply closed.
+    void CloseAfterPeer(std::chrono::milliseconds limit);
 
     // The blocking call in progress on this socket, and every later one until Close or
     // Create, fails with WSAEINTR. Safe from another thread or a signal handler.
     void CancelBlockingCall() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
 
     SOCKET handle() const noexcept { return fd_; }
+
+    // The remote end's address: for an accepted connection the one accept gave, which stays
+    // known after a reset has already ended the connection (getpeername then fails, and a
+    // sender that connected and reset would pass for a stranger or not, by timing); for any
+    // other socket getpeername's. 0, or SOCKET_ERROR with the last error set.
+    int PeerName(winsock::socket_address& address) const;
 
     // A connected socket sends each write at once instead of holding a small one back until
     // the peer has acknowledged what went before (TCP_NODELAY). The bytes stay the same; a
@@ -55,12 +72,16 @@ class CSocket {
     bool cancelled() const noexcept;
     // After a connect: refuses a connection to itself, then sets the connection up.
     bool set_up_connection();
+    // True once a connected socket's peer has closed its end within limit.
+    bool peer_closed_first(std::chrono::milliseconds limit);
     // A connected socket's descriptor blocks, with a receive time-out of one pump interval,
     // so that a read waits and takes its bytes in one system call; sends stay non-blocking.
     // Left non-blocking (reads then poll) if the system refuses.
     void use_timed_reads() noexcept;
 
     SOCKET fd_ = INVALID_SOCKET;
+    unsigned char accepted_peer_[16] = {};  // a sockaddr_in
+    int accepted_peer_length_ = 0;
     std::atomic<bool> cancelled_{false};
     bool timed_reads_ = false;
 };

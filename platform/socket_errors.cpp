@@ -1,6 +1,7 @@
 #include "platform/socket_errors.h"
 
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -67,6 +68,15 @@ int wsa_code_from_errno(int error_number) {
         if (from == error_number) return to;
     }
     return unmapped_error_base + error_number;
+}
+
+std::string socket_error_reason(int code) {
+    if (code > unmapped_error_base)
+        return std::system_category().message(code - unmapped_error_base);
+    for (const auto& [from, to] : errno_to_wsa) {
+        if (to == code) return std::system_category().message(from);
+    }
+    return {};
 }
 
 int set_last_error_from_errno() {

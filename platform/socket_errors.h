@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Socket error codes in Windows Sockets numbering, so that the message tables of the
 // dialogs keep the codes their texts were written for. errno is translated once, here.
 
@@ -58,6 +60,10 @@ void WSASetLastError(int code);
 // counterpart becomes unmapped_error_base + errno, a code that no message table holds.
 inline constexpr int unmapped_error_base = 19000;
 int wsa_code_from_errno(int error_number);
+
+// The system's own words for what a socket error code stands for, in the user's language
+// where the C library has them; empty for a code that stands for no system error.
+std::string socket_error_reason(int code);
 
 // Sets the thread's last socket error from errno and returns SOCKET_ERROR.
 int set_last_error_from_errno();

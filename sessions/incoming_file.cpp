@@ -160,6 +160,12 @@ bool incoming_file::open(const std::string& target_path) {
     }
 }
 
+bool incoming_file::open_in_place(int descriptor) {
+    if (!file_.OpenDescriptor(descriptor)) return false;
+    kind_ = kind::in_place;
+    return true;
+}
+
 bool incoming_file::prepare(const std::string& target_path) {
     CFile existing;
     if (!reach_target(target_path, existing)) return false;

@@ -28,6 +28,9 @@ class incoming_file {
     // this user replace. The new file has the old file's owner, permissions and attributes
     // before any data goes into it. Everything that keep needs is open once this returns.
     bool open(const std::string& target_path);
+    // A descriptor that is already open for writing (standard output), written in place like
+    // a pipe: what arrives before a failure stays written.
+    bool open_in_place(int descriptor);
 
     // The room that a new file beside the target can still take, the old file still there;
     // nullopt for a target written in place, or where the file system does not tell.

@@ -11,6 +11,11 @@ own_socket make_own_socket(unsigned port) {
     return made;
 }
 
+void close_own_socket(std::unique_ptr<CSocket>& socket, unsigned port) {
+    if (socket && port != 0) socket->CloseAfterPeer(peer_close_limit);
+    socket.reset();
+}
+
 own_number look_up_own_number(const CSocket* socket) {
     socket_end end;
     if (socket && local_number(*socket, end)) return {end, format_peer_number(end)};

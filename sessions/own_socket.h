@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,16 @@ struct own_socket {
 // A socket created on port (0: the system chooses). One that could not be created is still
 // handed out, with the code; its handle is then no socket.
 own_socket make_own_socket(unsigned port);
+
+// How long a connection on a fixed port waits for the other side to close first.
+inline constexpr std::chrono::milliseconds peer_close_limit{2000};
+
+// Closes and frees the own socket (which may be null) made on port. On a fixed port the next
+// attempt connects from that port to the same number again, which a TIME_WAIT of ours would
+// refuse without TCP timestamps: so a connection lets the other side close first
+// (CSocket::CloseAfterPeer) and the TIME_WAIT stays there, where a new connection may pass it.
+// On a port the system chose the close is the plain one.
+void close_own_socket(std::unique_ptr<CSocket>& socket, unsigned port);
 
 struct own_number {
     std::optional<socket_end> end;  // none when the lookup failed

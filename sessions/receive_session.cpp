@@ -61,6 +61,7 @@ void exit_stream_failed(transfer_view& view, incoming_file& target, socket_strea
     view.renew_socket();
     if (failure.reset_progress) view.progress().set_pos(0);
     end_run(view, peer);
+    view.stream_broken(failure.why);
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
 
@@ -106,14 +107,16 @@ class store_on_arrival final : public file_arrival {
 
 stream_failure failure_of(receive_outcome outcome) {
     if (outcome == receive_outcome::size_refused)
-        return {false, messages::file_write_error, run_exit::local_file_failed};
-    return {outcome == receive_outcome::chunk_short, messages::communication_error,
-            run_exit::communication_failed};
+        return {false, messages::file_write_error, run_exit::local_file_failed, {}};
+    return {outcome == receive_outcome::chunk_short,
+            messages::communication_error,
+            run_exit::communication_failed,
+            {}};
 }
 
 stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
     return stream_exception_failure(
-        error, bar, {bar.moved(), messages::file_write_error, run_exit::local_file_failed});
+        error, bar, {bar.moved(), messages::file_write_error, run_exit::local_file_failed, {}});
 }
 
 run_exit receive_into(transfer_view& view, incoming_file& target,
@@ -152,13 +155,15 @@ run_exit run_receive(transfer_view& view) {
         return run_exit::no_file_chosen;
     }
     incoming_file target;
-    if (!target.open(to_utf8(view.file_name()))) {
+    const int descriptor = view.target_descriptor();
+    if (!(descriptor >= 0 ? target.open_in_place(descriptor)
+                          : target.open(to_utf8(view.file_name())))) {
         end_run_with_message(view, peer, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
     target.file().set_flush_mode(view.options().flush_each_chunk ? flush_mode::durable
                                                                  : flush_mode::write_out_only);
-    const typed_peer_number sender = split_peer_number(view.peer_number());
+    const typed_peer_number sender = split_typed_number(view.peer_number());
     sender_wait wait = wait_for_sender(view.socket(), sender, view);
     switch (wait.result) {
         case sender_wait::outcome::listen_failed:

@@ -49,6 +49,12 @@ void progress_watch::set_pos(int position) {
     bar_.set_pos(position);
 }
 
+// The header's report moves no bar.
+void progress_watch::carried(std::uint64_t done, std::uint64_t total) {
+    if (done > 0) moved_ = true;
+    bar_.carried(done, total);
+}
+
 bool run_cancelled() {
     return cancel_scope::cancel_requested_on_this_thread();
 }
@@ -63,11 +69,16 @@ stream_failure stream_exception_failure(const CFileException& error, const progr
                                         const stream_failure& on_file_error) {
     switch (classify_stream_fault(error)) {
         case stream_fault::cancelled:
-            return {bar.moved(), std::nullopt, run_exit::cancelled};
+            return {bar.moved(), std::nullopt, run_exit::cancelled, {}};
         case stream_fault::socket_error:
-            return {bar.moved(), messages::communication_error, run_exit::communication_failed};
+            return {bar.moved(),
+                    messages::communication_error,
+                    run_exit::communication_failed,
+                    {stream_break::cause::socket_error, error.cause()}};
         case stream_fault::file_error:
             break;
     }
-    return on_file_error;
+    stream_failure failure = on_file_error;
+    failure.why = {stream_break::cause::file_error, error.cause()};
+    return failure;
 }

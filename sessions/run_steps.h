@@ -9,6 +9,7 @@
 #include "ids/resource_ids.h"
 #include "sessions/messages.h"
 #include "sessions/run_exit.h"
+#include "sessions/stream_break.h"
 
 class CFileException;
 class CSocket;
@@ -43,12 +44,13 @@ void show_table_message(transfer_view& view, std::span<const coded_message> tabl
 // handle that is no socket.
 int dead_socket_error(const CSocket* socket);
 
-// Forwards the stream's positions to the dialog and remembers whether any came, so a failed
-// run puts the bar back to 0 only once it has moved.
+// Forwards the stream's progress to the dialog and remembers whether the bar moved, so a
+// failed run puts the bar back to 0 only once it has.
 class progress_watch final : public progress_bar {
   public:
     explicit progress_watch(progress_bar& bar) : bar_(bar) {}
     void set_pos(int position) override;
+    void carried(std::uint64_t done, std::uint64_t total) override;
     bool moved() const noexcept { return moved_; }
 
   private:
@@ -72,10 +74,11 @@ struct stream_failure {
     bool reset_progress;  // the bar goes back to 0
     std::optional<std::u16string_view> message;
     run_exit exit;
+    stream_break why;
 };
 
 // An exception from inside the stream: an abandoned run shows nothing, a socket error is a
 // communication error (the bar back at 0 once it has moved either way), and a failure of the
-// local file ends as on_file_error says.
+// local file ends as on_file_error says, with the error's own cause.
 stream_failure stream_exception_failure(const CFileException& error, const progress_watch& bar,
                                         const stream_failure& on_file_error);

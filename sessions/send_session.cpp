@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "platform/file.h"
 #include "platform/socket.h"
+#include "sessions/connect_with_wait.h"
 #include "sessions/run_steps.h"
 #include "sessions/socket_stream.h"
 #include "sessions/transfer_view.h"
@@ -17,11 +18,12 @@ constexpr std::u16string_view placeholder = messages::no_source_chosen;
 constexpr peer_controls peer = send_peer_controls;
 
 // 0 when connected, else the Windows Sockets code of the failure.
-int connect_to_recipient(CSocket* socket, const typed_peer_number& recipient) {
+int connect_to_recipient(transfer_view& view, CSocket* socket, const typed_peer_number& recipient) {
     if (const int dead = dead_socket_error(socket)) return dead;
     // The port wraps modulo 65536 inside Connect, negative values included.
-    if (socket->Connect(to_utf8(recipient.host), static_cast<unsigned>(recipient.port))) return 0;
-    return WSAGetLastError();
+    return connect_with_wait(view, *socket, to_utf8(recipient.host),
+                             static_cast<unsigned>(recipient.port),
+                             view.options().connect_wait_seconds);
 }
 
 // Only a file whose length is known can be sent: the header announces it.
@@ -56,6 +58,7 @@ void exit_stream_failed(transfer_view& view, CFile& source, socket_stream& strea
     if (failure.reset_progress) view.progress().set_pos(0);
     view.renew_socket();
     end_run(view, peer);
+    view.stream_broken(failure.why);
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
 
@@ -70,14 +73,17 @@ void exit_success(transfer_view& view, CFile& source, socket_stream& stream) {
 stream_failure failure_of(send_outcome outcome) {
     switch (outcome) {
         case send_outcome::header_not_acknowledged:
-            return {false, messages::communication_error, run_exit::communication_failed};
+            return {false, messages::communication_error, run_exit::communication_failed, {}};
         case send_outcome::file_read_short:
-            return {true, messages::file_read_error, run_exit::local_file_failed};
+            return {true,
+                    messages::file_read_error,
+                    run_exit::local_file_failed,
+                    {stream_break::cause::file_short, 0}};
         case send_outcome::chunk_not_acknowledged:
         case send_outcome::done:
             break;
     }
-    return {true, messages::communication_error, run_exit::communication_failed};
+    return {true, messages::communication_error, run_exit::communication_failed, {}};
 }
 
 stream_failure failure_of(const CFileException& error, const progress_watch& bar) {
@@ -122,9 +128,9 @@ run_exit run_send(transfer_view& view) {
         end_run_with_message(view, peer, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
-    const typed_peer_number recipient = split_peer_number(view.peer_number());
+    const typed_peer_number recipient = split_typed_number(view.peer_number());
     CSocket* const socket = view.socket();
-    if (const int error = connect_to_recipient(socket, recipient)) {
+    if (const int error = connect_to_recipient(view, socket, recipient)) {
         exit_connect_failed(view, source, error);
         // An abandoned connect ends as a failed one.
         return run_cancelled() ? run_exit::cancelled : run_exit::connect_failed;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "sessions/stream_break.h"
 #include "sessions/transfer_options.h"
 
 class CSocket;
@@ -35,9 +36,17 @@ class transfer_view {
     virtual transfer_options options() const { return {}; }
 
     // A waiting receiver closed a connection that did not come from the typed number: its
-    // number as the name service gives it, and in dotted form (equal when it has no name).
+    // number as the name service gives it, and in dotted form (equal when it has no name, or
+    // when no lookup gave one). Told once for each such connection, once its name is known or
+    // no longer awaited: a lookup that never ends delays this, never the wait.
     virtual void connection_turned_away(const std::u16string& looked_up,
                                         const std::u16string& dotted) {
+        (void)looked_up;
+        (void)dotted;
+    }
+    // The last connection turned away so far, as much of it as is known: its dotted form as
+    // soon as it is closed, and again with its name form when the lookup of that ends.
+    virtual void last_turned_away(const std::u16string& looked_up, const std::u16string& dotted) {
         (void)looked_up;
         (void)dotted;
     }
@@ -52,4 +61,12 @@ class transfer_view {
     // A receiver's file is stored, but its last acknowledgement could not be sent: the sender
     // may not have been told.
     virtual void sender_may_not_know() {}
+    // A sender whose connect was refused tries again from the same number: before each pause,
+    // the whole seconds left until it gives up; nullopt once the trying is over, either way.
+    virtual void connect_retrying(std::optional<unsigned> seconds_left) { (void)seconds_left; }
+    // The stream broke off; comes before the message of the exit.
+    virtual void stream_broken(const stream_break& why) { (void)why; }
+    // An open descriptor that a reception writes into in place instead of opening file_name
+    // (halvik-cli's standard output); -1 for none.
+    virtual int target_descriptor() const { return -1; }
 };

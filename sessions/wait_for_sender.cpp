@@ -2,26 +2,25 @@
 
 #include <new>
 
+#include "platform/connection_wait.h"
 #include "platform/winsock.h"
+#include "sessions/connection_sorter.h"
 #include "sessions/run_steps.h"
 #include "sessions/transfer_view.h"
 
 namespace {
 
-// The dotted form is checked first: it needs no name service, and a sender that typed the
-// address is then accepted without a lookup.
-bool from_sender(const CSocket& connection, const typed_peer_number& sender, transfer_view& view) {
-    socket_end dotted;
-    const bool has_address = peer_dotted_address(connection, dotted);
-    if (has_address && peer_matches(dotted, sender)) return true;
-    socket_end looked_up;
-    const bool named = peer_address(connection, looked_up);
-    if (named && peer_matches(looked_up, sender)) return true;
-    if (has_address) {
-        view.connection_turned_away(format_peer_number(named ? looked_up : dotted),
-                                    format_peer_number(dotted));
-    }
-    return false;
+sender_wait failed(sender_wait wait, sender_wait::outcome outcome, int error) {
+    wait.result = outcome;
+    wait.error = error;
+    return wait;
+}
+
+// A sender with chunks in flight gets each acknowledgement as it leaves; for one in flight it
+// changes nothing, since no acknowledgement waits for another.
+sender_wait accepted(sender_wait wait) {
+    wait.connection->SetNoDelay();
+    return wait;
 }
 
 }  // namespace
@@ -29,35 +28,38 @@ bool from_sender(const CSocket& connection, const typed_peer_number& sender, tra
 sender_wait wait_for_sender(CSocket* listening, const typed_peer_number& sender,
                             transfer_view& view) {
     sender_wait wait;
+    connection_sorter sorter(sender, view);
     for (;;) {
         // Listening again on every pass keeps the backlog at one.
-        if (const int dead = dead_socket_error(listening)) {
-            wait.result = sender_wait::outcome::listen_failed;
-            wait.error = dead;
-            return wait;
-        }
-        if (winsock::listen(listening->handle(), 1) == SOCKET_ERROR) {
-            wait.result = sender_wait::outcome::listen_failed;
-            wait.error = WSAGetLastError();
-            return wait;
-        }
-        wait.connection.reset(new (std::nothrow) CSocket);
+        if (const int dead = dead_socket_error(listening))
+            return failed(std::move(wait), sender_wait::outcome::listen_failed, dead);
+        if (winsock::listen(listening->handle(), 1) == SOCKET_ERROR)
+            return failed(std::move(wait), sender_wait::outcome::listen_failed, WSAGetLastError());
         if (!wait.connection) {
-            wait.result = sender_wait::outcome::no_connection_socket;
-            return wait;
+            wait.connection.reset(new (std::nothrow) CSocket);
+            if (!wait.connection)
+                return failed(std::move(wait), sender_wait::outcome::no_connection_socket, 0);
         }
-        if (!listening->Accept(*wait.connection)) {
-            wait.result = sender_wait::outcome::accept_failed;
-            wait.error = WSAGetLastError();
-            return wait;
+        // Names that come decide the connections held for them, while the next connection is
+        // taken as soon as it arrives.
+        switch (wait_for_connection(*listening, sorter.answered())) {
+            case connection_wait_end::woken:
+                if (std::unique_ptr<CSocket> found = sorter.take_answers()) {
+                    wait.connection = std::move(found);
+                    return accepted(std::move(wait));
+                }
+                continue;
+            case connection_wait_end::cancelled:
+            case connection_wait_end::failed:
+                return failed(std::move(wait), sender_wait::outcome::accept_failed,
+                              WSAGetLastError());
+            case connection_wait_end::connection:
+                break;
         }
-        if (from_sender(*wait.connection, sender, view)) {
-            // A sender with chunks in flight gets each acknowledgement as it leaves; for one
-            // in flight it changes nothing, since no acknowledgement waits for another.
-            wait.connection->SetNoDelay();
-            return wait;
-        }
-        wait.connection->Close();
-        wait.connection.reset();
+        // A connection waits, so this takes it without waiting; should it have gone meanwhile,
+        // the accept waits for the next one, which the system keeps in the backlog.
+        if (!listening->Accept(*wait.connection))
+            return failed(std::move(wait), sender_wait::outcome::accept_failed, WSAGetLastError());
+        if (sorter.take(wait.connection)) return accepted(std::move(wait));
     }
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/text.h"
+#include "settings/ini_utf8.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ std::optional<char16_t> escape_number(std::u16string_view digits) {
 
 // A key or section name: %XX and %UXXXX stand for one character, '\' for '/'.
 std::u16string unescaped_name(std::string_view raw) {
-    const std::u16string decoded = from_utf8(raw);
+    const std::u16string decoded = ini_from_utf8(raw);
     std::u16string result;
     std::size_t i = 0;
     while (i < decoded.size()) {
@@ -162,7 +163,7 @@ decoded_value decode_value(std::string_view raw) {
     std::size_t chop_limit = 0;
     // A value that ends inside an escape keeps its trailing blanks.
     bool chop = true;
-    bool decoded_any = false;
+    ini_value_decoder decoder;
     while (i < raw.size()) {
         const char c = raw[i];
         if (c == '\\') {
@@ -243,11 +244,7 @@ decoded_value decode_value(std::string_view raw) {
         }
         std::size_t end = i + 1;
         while (end < raw.size() && raw[end] != '\\' && raw[end] != '"' && raw[end] != ',') ++end;
-        std::string_view run = raw.substr(i, end - i);
-        // One decoder reads the whole value, and it drops a byte-order mark it starts with.
-        if (!decoded_any && run.substr(0, 3) == "\xEF\xBB\xBF") run.remove_prefix(3);
-        decoded_any = true;
-        text += from_utf8(run);
+        decoder.add(raw.substr(i, end - i), text);
         i = end;
     }
     if (chop && !quoted) chop_trailing_blanks(text, chop_limit);
@@ -279,7 +276,7 @@ ini_entry entry_of(std::u16string text) {
                 std::string bytes;
                 for (const char16_t c : s.substr(11, s.size() - 12))
                     bytes += c < 0x100 ? static_cast<char>(c) : '?';
-                return {true, from_utf8(bytes)};
+                return {true, ini_from_utf8(bytes)};
             }
             if (starts_with(s, u"@String("))
                 return {true, std::u16string(s.substr(8, s.size() - 9))};
@@ -307,8 +304,25 @@ std::u16string section_name(std::string_view header) {
         return true;
     };
     if (equals_ignoring_case(name, "general")) return {};
-    if (equals_ignoring_case(name, "%general")) return from_utf8(name.substr(1)) + u'/';
+    if (equals_ignoring_case(name, "%general")) return ini_from_utf8(name.substr(1)) + u'/';
     return unescaped_name(name) + u'/';
+}
+
+// The last entry for key in the text of one section.
+std::optional<ini_entry> last_entry(const std::u16string& section, std::string_view text,
+                                    std::u16string_view key) {
+    std::optional<ini_entry> found;
+    std::size_t position = 0;
+    ini_line line;
+    while (next_line(text, position, line)) {
+        if (line.equals == none) continue;
+        const std::string_view name = trimmed(text.substr(line.start, line.equals - line.start));
+        if (section + unescaped_name(name) != key) continue;
+        const decoded_value value =
+            decode_value(text.substr(line.equals + 1, line.start + line.length - line.equals - 1));
+        found = value.is_list ? ini_entry{false, {}} : entry_of(value.text);
+    }
+    return found;
 }
 
 }  // namespace
@@ -334,23 +348,27 @@ std::optional<ini_entry> ini_lookup(std::string_view data, std::u16string_view k
     }
     close_section(data.size());
 
-    // Only the section that sorts last at or before the key is searched.
-    if (key.find(u'/') == std::u16string_view::npos) return std::nullopt;
-    auto section = sections.upper_bound(std::u16string(key));
-    if (section == sections.begin()) return std::nullopt;
-    --section;
-    if (section->first.empty() || !starts_with(key, section->first)) return std::nullopt;
+    // Each section's last entry for the key. Which section the library searches depends on
+    // what it has parsed before: on its own, only the section that sorts last at or before the
+    // key (not the general one); after other keys, others too, the one parsed last winning.
+    std::map<std::u16string, ini_entry> entries;
+    for (const auto& [name, text] : sections)
+        if (starts_with(key, name))
+            if (auto entry = last_entry(name, text, key)) entries[name] = std::move(*entry);
+    if (entries.empty()) return std::nullopt;
 
-    std::optional<ini_entry> found;
-    const std::string_view text = section->second;
-    position = 0;
-    while (next_line(text, position, line)) {
-        if (line.equals == none) continue;
-        const std::string_view name = trimmed(text.substr(line.start, line.equals - line.start));
-        if (section->first + unescaped_name(name) != key) continue;
-        const decoded_value value =
-            decode_value(text.substr(line.equals + 1, line.start + line.length - line.equals - 1));
-        found = value.is_list ? ini_entry{false, {}} : entry_of(value.text);
+    std::optional<ini_entry> searched;
+    if (key.find(u'/') == std::u16string_view::npos) {
+        if (const auto entry = entries.find(u""); entry != entries.end()) searched = entry->second;
+    } else if (auto section = sections.upper_bound(std::u16string(key));
+               section != sections.begin() && !(--section)->first.empty()) {
+        if (const auto entry = entries.find(section->first); entry != entries.end())
+            searched = entry->second;
     }
-    return found;
+    // Where the sections disagree, what the library reads is an accident of its past: the
+    // value is refused rather than guessed.
+    for (const auto& [name, entry] : entries)
+        if (!searched || entry.is_text != searched->is_text || entry.text != searched->text)
+            return ini_entry{false, {}, true};
+    return searched;
 }

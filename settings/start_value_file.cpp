@@ -5,6 +5,7 @@
 #include "platform/readable_file.h"
 #include "platform/system_random.h"
 #include "settings/ini_text.h"
+#include "settings/settings_reader.h"
 
 namespace {
 
@@ -15,13 +16,22 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// The settings library drops a byte-order mark that a name starts with.
+std::string_view without_byte_order_mark(std::string_view name) {
+    if (name.substr(0, 3) == "\xEF\xBB\xBF") name.remove_prefix(3);
+    return name;
+}
+
 bool is_keystream_header(std::string_view line) {
-    return trim(line) == "[keystream]";
+    const std::string_view content = trim(line);
+    return content.size() >= 2 && content.front() == '[' && content.back() == ']' &&
+           without_byte_order_mark(content.substr(1, content.size() - 2)) == "keystream";
 }
 
 bool is_start_value_line(std::string_view line) {
     const std::size_t equals = line.find('=');
-    return equals != std::string_view::npos && trim(line.substr(0, equals)) == "start_value";
+    return equals != std::string_view::npos &&
+           without_byte_order_mark(trim(line.substr(0, equals))) == "start_value";
 }
 
 }  // namespace
@@ -38,6 +48,15 @@ std::optional<keystream_words> random_start_value() {
         const parsed_start_value parsed = parse_start_value(format_start_value(words));
         if (parsed.value) return parsed.value;
     }
+}
+
+std::optional<std::string> file_with_other_private_start_value(const keystream_words& value) {
+    const std::optional<found_setting> found = read_setting(u"keystream/start_value");
+    if (!found || !found->entry.is_text) return std::nullopt;
+    const parsed_start_value held = parse_start_value(to_utf8(found->entry.text));
+    if (!held.value || *held.value == default_start_value() || *held.value == value)
+        return std::nullopt;
+    return found->file;
 }
 
 std::string with_start_value(std::string_view text, std::string_view value) {

@@ -13,6 +13,11 @@
 // random bytes.
 std::optional<keystream_words> random_start_value();
 
+// The settings file that holds a private start value in force (valid, not the built-in one)
+// other than value, which storing value would replace or outrank while the other machine may
+// still use it; nullopt when there is none.
+std::optional<std::string> file_with_other_private_start_value(const keystream_words& value);
+
 // text with keystream/start_value set to value: every earlier start_value of [keystream]
 // goes (a secret should not linger), the rest of the file stays as it was.
 std::string with_start_value(std::string_view text, std::string_view value);

@@ -8,12 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <stdexcept>
 
+#include "texts/window_texts.h"
 #include "ui/controls.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_font.h"
 #include "ui/message_box.h"
+#include "ui/program_icon.h"
+#include "ui/qt_text.h"
 #include "ui/window_menu.h"
 
 namespace {
@@ -73,6 +77,7 @@ void SetWindowText(QWidget* window, const QString& text) {
 }
 
 CDialog::CDialog(int template_id) : QDialog(nullptr), template_(&template_or_throw(template_id)) {
+    use_program_icon();
     setWindowFlags(window_flags(*template_));
     setWindowTitle(QString::fromUtf16(template_->caption));
     setFont(dialog_layout_font());
@@ -81,6 +86,7 @@ CDialog::CDialog(int template_id) : QDialog(nullptr), template_(&template_or_thr
     controls_ = build_controls(*this, *template_);
     const QFont text_font = dialog_text_font(font());
     for (const auto& [id, control] : controls_) control->setFont(text_font);
+    describe_controls();
 }
 
 CDialog::~CDialog() = default;
@@ -90,6 +96,7 @@ int CDialog::DoModal() {
     result_ = -1;
     if (OnInitDialog()) focus_first_tab_stop();
     setWindowModality(Qt::ApplicationModal);
+    place_over_owner();
     show();
     if (!ended_) {
         // A loop of our own rather than QDialog::exec, which would end when the dialog is
@@ -220,6 +227,48 @@ void CDialog::bind_notification(int id, notification code, std::function<void()>
                 connect(edit, &edit_control::kill_focus, this, std::move(handler));
             break;
     }
+}
+
+void CDialog::make_clickable_statics_tab_stops() {
+    QWidget* previous_tab_stop = nullptr;
+    for (const auto& [id, control] : controls_) {
+        if (auto* label = qobject_cast<static_control*>(control)) label->set_tab_stop(true);
+        if (!(control->focusPolicy() & Qt::TabFocus)) continue;
+        if (previous_tab_stop) QWidget::setTabOrder(previous_tab_stop, control);
+        previous_tab_stop = control;
+    }
+}
+
+void CDialog::describe_controls() {
+    const auto texts = window_texts::accessible_texts(template_->id);
+    for (std::size_t i = 0; i < texts.size() && i < controls_.size(); ++i) {
+        QWidget* control = controls_[i].second;
+        if (!texts[i].name.empty()) control->setAccessibleName(qt_text(texts[i].name));
+        control->setAccessibleDescription(qt_text(texts[i].description));
+    }
+}
+
+// A dialog has the main window as its owner, as the platform makes it, and opens centred on
+// where its owner last was, hidden or not, kept on the owner's screen.
+void CDialog::place_over_owner() {
+    const std::vector<CDialog*>& open = modal_stack();
+    if (open.empty() || open.back() == this) return;
+    const CDialog& owner = *open.back();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(owner.geometry().center());
+    if (const QScreen* screen = owner.screen()) {
+        // The owner's frame is the best guess of this window's before it has one.
+        const QRect frame = owner.frameGeometry();
+        const QRect inner = owner.geometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        const QRect area = screen->availableGeometry().marginsRemoved(margins);
+        if (placed.right() > area.right()) placed.moveRight(area.right());
+        if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+        if (placed.left() < area.left()) placed.moveLeft(area.left());
+        if (placed.top() < area.top()) placed.moveTop(area.top());
+    }
+    setGeometry(placed);
 }
 
 void CDialog::focus_first_tab_stop() {

@@ -78,6 +78,8 @@ class CDialog : public QDialog {
     static std::vector<CDialog*> open_dialogs();
     // The controls in template order, statics included.
     const std::vector<std::pair<int, QWidget*>>& controls() const { return controls_; }
+    // The statics that report clicks become tab stops, in template order among the others.
+    void make_clickable_statics_tab_stops();
 
   protected:
     virtual void DoDataExchange(CDataExchange& dx);
@@ -105,6 +107,9 @@ class CDialog : public QDialog {
   private:
     void bind_notification(int id, notification code, std::function<void()> handler);
     void focus_first_tab_stop();
+    // Each control's name and description for a screen reader, from texts/.
+    void describe_controls();
+    void place_over_owner();
     bool has_default_button() const;
 
     const dialog_template* template_;

@@ -1,10 +1,10 @@
 #include "ui/dialog_builder.h"
 
-#include <QProgressBar>
 #include <QPushButton>
 
 #include "ui/controls.h"
 #include "ui/dialog_units.h"
+#include "ui/progress_control.h"
 
 namespace {
 
@@ -31,12 +31,9 @@ QWidget* make_control(QWidget& dialog, const control_template& c) {
             edit->setText(text);
             return edit;
         }
-        case control_kind::progress_bar: {
-            // Qt's bar is always smooth (PBS_SMOOTH) and shows no percentage here.
-            auto* bar = new QProgressBar(&dialog);
-            bar->setTextVisible(false);
-            return bar;
-        }
+        case control_kind::progress_bar:
+            // Smooth (PBS_SMOOTH), no percentage, no border.
+            return new progress_control(&dialog);
     }
     return nullptr;
 }

@@ -4,9 +4,13 @@
 #include <QStringList>
 #include <utility>
 
+#include "ui/file_dialog_look.h"
+#include "ui/program_icon.h"
+
 namespace {
 
 std::optional<QString> run_qt_file_dialog(file_dialog_kind kind) {
+    use_program_icon();
     QFileDialog dialog(nullptr);
     dialog.setAcceptMode(kind == file_dialog_kind::save ? QFileDialog::AcceptSave
                                                         : QFileDialog::AcceptOpen);
@@ -17,6 +21,7 @@ std::optional<QString> run_qt_file_dialog(file_dialog_kind kind) {
     // Qt's own dialog speaks the program's Bulgarian; a desktop's native one speaks the
     // desktop's language.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    make_file_dialog_bulgarian(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;

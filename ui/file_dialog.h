@@ -15,9 +15,3 @@ using file_dialog_sink = std::function<std::optional<QString>(file_dialog_kind k
 file_dialog_sink set_file_dialog_sink(file_dialog_sink sink);
 
 std::optional<QString> choose_file(file_dialog_kind kind);
-
-// The path buffer of the file dialogs holds 260 UTF-16 units with the closing zero.
-inline constexpr qsizetype max_path_units = 260;
-inline bool path_fits(const QString& path) {
-    return path.size() < max_path_units;
-}

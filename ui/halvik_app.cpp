@@ -9,13 +9,16 @@
 #include "texts/texts.h"
 #include "ui/halvik_dlg.h"
 #include "ui/message_box.h"
+#include "ui/program_icon.h"
 #include "ui/qt_text.h"
+#include "ui/setting_warnings.h"
 #include "ui/start_value_setting.h"
 #include "ui/termination_watch.h"
 
 CHalvikApp::CHalvikApp(int& argc, char** argv) : CWinApp(argc, argv) {
     // Lets a desktop match the windows with halvik.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("halvik"));
+    use_program_icon();
 }
 
 bool CHalvikApp::InitInstance() {
@@ -38,6 +41,8 @@ bool CHalvikApp::InitInstance() {
         start_failed_ = true;
         return false;
     }
+    // A setting that is not used must not go unnoticed: halvik-cli names it on every run.
+    show_setting_warnings(window_setting_warnings());
 
     const termination_watch watch;
     CHalvikDlg dialog;

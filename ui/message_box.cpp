@@ -4,9 +4,12 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "ui/program_icon.h"
+
 namespace {
 
 void show_qt_message_box(QWidget* owner, const QString& caption, const QString& text) {
+    use_program_icon();
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -15,6 +15,9 @@
 #include "sessions/own_name_lookup.h"
 #include "sessions/own_socket.h"
 #include "settings/transfer_settings.h"
+#include "settings/window_settings.h"
+#include "texts/window_texts.h"
+#include "ui/chosen_path.h"
 #include "ui/controls.h"
 #include "ui/qt_text.h"
 #include "ui/run_input_filter.h"
@@ -44,8 +47,17 @@ transfer_dialog::transfer_dialog(const layout& layout, texts initial)
       progress_(std::make_unique<progress_adapter>(
           *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))),
       name_lookup_(std::make_unique<own_name_lookup>()) {
-    // A long path shows its file name; file_name keeps the whole path.
-    qobject_cast<static_control*>(GetDlgItem(idc_file_label))->set_elide_path(true);
+    // A long path shows its file name, a long number its port; the members keep them whole.
+    auto* file_label = qobject_cast<static_control*>(GetDlgItem(idc_file_label));
+    auto* number_label = qobject_cast<static_control*>(GetDlgItem(layout_.peer_label));
+    auto* own_label = qobject_cast<static_control*>(GetDlgItem(idc_own_label));
+    file_label->set_elision(static_control::elision::path);
+    number_label->set_elision(static_control::elision::number);
+    file_label->set_click_hint(qt_text(layout_.file_hint));
+    number_label->set_click_hint(qt_text(layout_.number_hint));
+    own_label->set_click_hint(qt_text(window_texts::copy_own_number_hint));
+    keyboard_ = read_window_settings().keyboard;
+    if (keyboard_) make_clickable_statics_tab_stops();
     message_map();
 }
 
@@ -86,32 +98,47 @@ bool transfer_dialog::OnInitDialog() {
     show_control(layout_.peer_edit, false);
     show_control(layout_.peer_label, true);
 
-    if (!make_socket(messages::socket_not_allocated, create_startup_messages, error_caption))
+    if (!make_socket({messages::socket_not_allocated, create_startup_messages,
+                      window_texts::fixed_port_in_use, error_caption}))
         return false;
     return show_own_number();
 }
 
 // Socket-creation failures after a run are the one place that speaks English.
 void transfer_dialog::renew_socket() {
-    if (make_socket(messages::socket_not_allocated_on_renewal, create_renewal_messages,
-                    qt_text(messages::renewal_error_caption)))
+    if (make_socket({messages::socket_not_allocated_on_renewal, create_renewal_messages,
+                     window_texts::fixed_port_in_use_on_renewal,
+                     qt_text(messages::renewal_error_caption)})) {
         show_own_number();
+        return;
+    }
+    // The old number is that of a port another program may hold now: the other side must
+    // not be sent there.
+    if (socket_ && port_ != 0) {
+        texts_.own_number = std::u16string(messages::no_own_number);
+        texts_.own_label = texts_.own_number;
+        UpdateData(false);
+        show_own_name_tip(nullptr);
+    }
 }
 
-bool transfer_dialog::make_socket(std::u16string_view not_allocated,
-                                  std::span<const coded_message> texts, const QString& caption) {
-    socket_.reset();
-    own_socket made = make_own_socket(0);
+bool transfer_dialog::make_socket(const socket_texts& texts) {
+    // The old socket goes on the port it was made on; the new one on the port the settings
+    // give now.
+    close_own_socket(socket_, port_);
+    port_ = read_transfer_settings().port;
+    own_socket made = make_own_socket(port_);
     socket_ = std::move(made.socket);
     if (!socket_) {
-        MessageBox(qt_text(not_allocated), caption);
+        MessageBox(qt_text(texts.not_allocated), texts.caption);
         return false;
     }
-    if (made.error != 0) {
-        show_socket_error(texts, made.error, caption);
-        return false;
-    }
-    return true;
+    if (made.error == 0) return true;
+    if (port_ != 0 && made.error == WSAEADDRINUSE && !message_for(texts.table, made.error))
+        MessageBox(qt_text(texts.fixed_port_in_use(port_)), texts.caption);
+    else
+        show_socket_error(texts.table, made.error, texts.caption);
+    return false;
 }
 
 bool transfer_dialog::show_own_number() {
@@ -128,8 +155,9 @@ bool transfer_dialog::show_own_number() {
 // is looked up off this thread: a slow name service delays the tooltip, never the window.
 void transfer_dialog::show_own_name_tip(const socket_end* dotted) {
     const auto set_tip = [this](const QString& tip) {
-        for (int id : {idc_own_label, idc_own_number})
-            if (QWidget* control = GetDlgItem(id)) control->setToolTip(tip);
+        // Above the label's click hint, which stays its last line.
+        qobject_cast<static_control*>(GetDlgItem(idc_own_label))->set_extra_tip(tip);
+        GetDlgItem(idc_own_number)->setToolTip(tip);
     };
     set_tip(QString());
     if (!dotted) return;
@@ -172,6 +200,7 @@ void transfer_dialog::on_ok() {
     close_after_run_ = false;
     cancel_.reset();
     const QPointer<QWidget> focus_before = focusWidget();
+    caption_ = windowTitle();
     {
         struct run_end {
             bool& running;
@@ -188,6 +217,7 @@ void transfer_dialog::on_ok() {
         const cancel_scope scope(cancel_);
         run_transfer();
     }
+    setWindowTitle(caption_);
     // Disabling the focused OK button moved the focus on; give it back, so that Enter presses
     // OK again rather than Cancel.
     if (focus_before && focus_before->isVisible() && focus_before->isEnabled())
@@ -196,15 +226,41 @@ void transfer_dialog::on_ok() {
 }
 
 void transfer_dialog::pick_file() {
-    const std::optional<QString> chosen = choose_file(layout_.file_dialog);
-    if (chosen && !chosen->isEmpty() && path_fits(*chosen))
-        texts_.file_name = chosen->toStdU16String();
+    take_chosen_file(choose_file(layout_.file_dialog));
+}
+
+void transfer_dialog::take_chosen_file(const std::optional<QString>& chosen) {
+    if (chosen && !chosen->isEmpty()) {
+        switch (fit_of_path(*chosen)) {
+            case path_fit::fits:
+                texts_.file_name = chosen->toStdU16String();
+                break;
+            case path_fit::too_long:
+                MessageBox(qt_text(window_texts::path_too_long), error_caption);
+                break;
+            case path_fit::name_too_long:
+                MessageBox(qt_text(window_texts::path_name_too_long), error_caption);
+                break;
+        }
+    }
     UpdateData(false);
 }
 
+void transfer_dialog::show_edit_instead_of_label(int edit, int label) {
+    if (!keyboard_) {
+        show_control(label, false);
+        show_control(edit, true);
+        return;
+    }
+    // The edit takes the focus before the label goes, so that the focus passes no other
+    // control on its way, which would close an edit open there.
+    show_control(edit, true);
+    GetDlgItem(edit)->setFocus(Qt::OtherFocusReason);
+    show_control(label, false);
+}
+
 void transfer_dialog::open_number_edit() {
-    show_control(layout_.peer_label, false);
-    show_control(layout_.peer_edit, true);
+    show_edit_instead_of_label(layout_.peer_edit, layout_.peer_label);
 }
 
 void transfer_dialog::close_number_edit() {
@@ -216,8 +272,7 @@ void transfer_dialog::close_number_edit() {
 }
 
 void transfer_dialog::open_own_number() {
-    show_control(idc_own_label, false);
-    show_control(idc_own_number, true);
+    show_edit_instead_of_label(idc_own_number, idc_own_label);
 }
 
 void transfer_dialog::close_own_number() {
@@ -246,6 +301,12 @@ void transfer_dialog::message_box(const std::u16string& text) {
 
 progress_bar& transfer_dialog::progress() {
     return *progress_;
+}
+
+void transfer_dialog::last_turned_away(const std::u16string& looked_up,
+                                       const std::u16string& dotted) {
+    setWindowTitle(
+        qt_text(window_texts::turned_away_title(caption_.toStdU16String(), looked_up, dotted)));
 }
 
 transfer_options transfer_dialog::options() const {

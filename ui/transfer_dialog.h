@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/cancel_scope.h"
@@ -48,6 +49,8 @@ class transfer_dialog : public CDialog, public transfer_view {
     CSocket* socket() override { return socket_.get(); }
     // The speed modes in the settings as they are when OK is pressed.
     transfer_options options() const override;
+    // In the title, where it is seen without moving a control, until the run ends.
+    void last_turned_away(const std::u16string& looked_up, const std::u16string& dotted) override;
 
     // True from the press of OK until its run has returned.
     bool running() const { return running_; }
@@ -58,6 +61,9 @@ class transfer_dialog : public CDialog, public transfer_view {
         int peer_edit;   // idc_sender_number or idc_recipient_number
         int peer_label;  // idc_sender_label or idc_recipient_label
         file_dialog_kind file_dialog;
+        // What a click on the file label and on the number label does, in their tooltips.
+        std::u16string_view file_hint;
+        std::u16string_view number_hint;
     };
     // The texts the controls exchange with UpdateData.
     struct texts {
@@ -80,16 +86,29 @@ class transfer_dialog : public CDialog, public transfer_view {
     // The five texts to and from their controls; the peer number's by the layout's ids.
     void DoDataExchange(CDataExchange& dx) override;
 
+    // A path chosen in the file dialog, or given to the window in another way, becomes
+    // file_name, unless it is empty or too long for the system (which is told).
+    void take_chosen_file(const std::optional<QString>& chosen);
+
   private:
     class progress_adapter;
 
     // OK, Cancel and the click-to-edit pairs bound to their handlers.
     void message_map();
+    // With [window] keyboard=true: the labels are tab stops, and an edit that opens takes
+    // the focus, so that Tab leaves and closes it.
+    void show_edit_instead_of_label(int edit, int label);
 
-    // A new socket in place of the old one, which is closed and freed first. False after the
-    // failure's message, in caption.
-    bool make_socket(std::u16string_view not_allocated, std::span<const coded_message> texts,
-                     const QString& caption);
+    // What make_socket says when it fails: at start-up, or on renewal.
+    struct socket_texts {
+        std::u16string_view not_allocated;
+        std::span<const coded_message> table;  // by the code of a failed Create
+        std::u16string (*fixed_port_in_use)(unsigned port);
+        QString caption;
+    };
+    // A new socket in place of the old one, which is closed and freed first, on the port the
+    // settings give (transfer/port; 0: the system chooses). False after the failure's message.
+    bool make_socket(const socket_texts& texts);
     // The own number of the socket into own_number and own_label and the controls, or the
     // lookup's message and "грешка"; false in that case.
     bool show_own_number();
@@ -100,9 +119,12 @@ class transfer_dialog : public CDialog, public transfer_view {
 
     layout layout_;
     std::unique_ptr<CSocket> socket_;
+    unsigned port_ = 0;  // the port socket_ was made on; 0: the system chose
     std::unique_ptr<progress_adapter> progress_;
     std::unique_ptr<own_name_lookup> name_lookup_;
     cancel_token cancel_;
+    QString caption_;  // the title as it was when OK was pressed
     bool running_ = false;
     bool close_after_run_ = false;
+    bool keyboard_ = false;
 };

@@ -1,6 +1,7 @@
 #include "core/keystream/raw_cycle.h"
 
 #include <array>
+#include <numeric>
 
 namespace keystream_detail {
 
@@ -73,6 +74,21 @@ bool bytes_repeat_one_value(const std::vector<std::uint8_t>& data_bits) {
     for (std::size_t i = 0; i < n; ++i)
         if (data_bits[i] != data_bits[(i + 8) % n]) return false;
     return true;
+}
+
+std::size_t byte_period(const std::vector<std::uint8_t>& data_bits) {
+    const std::size_t n = data_bits.size();
+    const std::size_t bytes = std::lcm(n, std::size_t{8}) / 8;
+    // The bytes' period in bits is a multiple of 8 and of the bits' own period, so it divides
+    // 8 * bytes, and a shift by 8 d matches all of it once it matches one turn of the bits.
+    for (std::size_t d = 1; d <= bytes; ++d) {
+        if (bytes % d != 0) continue;
+        bool repeats = true;
+        for (std::size_t i = 0; repeats && i < n; ++i)
+            repeats = data_bits[i] == data_bits[(i + 8 * d) % n];
+        if (repeats) return d;
+    }
+    return bytes;
 }
 
 }  // namespace keystream_detail

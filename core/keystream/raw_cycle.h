@@ -29,4 +29,8 @@ std::vector<std::uint8_t> settled_data_bits(const std::vector<std::uint8_t>& cyc
 // equals the one eight bits on.
 bool bytes_repeat_one_value(const std::vector<std::uint8_t>& data_bits);
 
+// After how many bytes the bytes of data_bits repeated for ever repeat, at the least: the
+// smallest d dividing lcm(n, 8) / 8 with every bit equal to the one 8 d bits on.
+std::size_t byte_period(const std::vector<std::uint8_t>& data_bits);
+
 }  // namespace keystream_detail

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -31,8 +32,17 @@ std::optional<std::string> find_line(const std::string& text, std::string_view p
     return std::nullopt;
 }
 
+#ifdef HALVIK_TEST_EMULATOR
+bool is_system_program(std::string_view path) {
+    for (std::string_view folder : {"/bin/", "/usr/bin/", "/sbin/", "/usr/sbin/"})
+        if (path.substr(0, folder.size()) == folder) return true;
+    return false;
+}
+#endif
+
 // The programs of a cross-compiled build run under the emulator the build names; nothing is
-// put in front otherwise.
+// put in front otherwise. A system program that starts one of ours (sh -c, setpriv) is the
+// machine's own: the emulator goes in front of the first program of ours among its arguments.
 std::vector<std::string> under_emulator(const std::vector<std::string>& argv) {
 #ifdef HALVIK_TEST_EMULATOR
     std::vector<std::string> words;
@@ -41,8 +51,18 @@ std::vector<std::string> under_emulator(const std::vector<std::string>& argv) {
          rest.remove_prefix(bar + 1))
         words.emplace_back(rest.substr(0, bar));
     words.emplace_back(rest);
-    words.insert(words.end(), argv.begin(), argv.end());
-    return words;
+    auto ours = argv.begin();
+    if (!argv.empty() && is_system_program(argv.front())) {
+        ours = std::find_if(argv.begin() + 1, argv.end(), [](const std::string& word) {
+            return !word.empty() && word.front() == '/' && !is_system_program(word) &&
+                   ::access(word.c_str(), X_OK) == 0;
+        });
+        if (ours == argv.end()) return argv;
+    }
+    std::vector<std::string> command(argv.begin(), ours);
+    command.insert(command.end(), words.begin(), words.end());
+    command.insert(command.end(), ours, argv.end());
+    return command;
 #else
     return argv;
 #endif

@@ -97,7 +97,14 @@ TEST(cli_and_dialog_failures, a_sender_not_waited_for_reads_as_the_dialog_would_
     child_process cli({cli_binary(), "send", (folder / "source").string(), "--to", dialog_number},
                       folder.environment());
     EXPECT_EQ(cli.wait(), 4);
-    EXPECT_EQ(cli.err(), "грешка в комуникацията\n");
+    // The dialog's message, then what the program could tell of the connection: closed or
+    // reset, as the turning away met the header, before the size was acknowledged.
+    EXPECT_EQ(cli.err().rfind("грешка в комуникацията\nhalvik-cli: получателят ", 0), 0u)
+        << cli.err();
+    EXPECT_NE(cli.err().find(" връзката, без да потвърди размера на файла (100 байта): или "
+                             "чака друг номер на изпращач"),
+              std::string::npos)
+        << cli.err();
     EXPECT_FALSE(std::filesystem::exists(folder / "target"));
 }
 

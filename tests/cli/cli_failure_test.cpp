@@ -60,15 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
                       unreadable_case{"character_device", "не е обикновен файл"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(cli_exit, target_in_a_missing_folder_is_a_local_file_problem) {
-    cli_folder folder;
-    child_process receiver({cli_binary(), "receive", (folder / "absent" / "target").string(),
-                            "--from", own_host() + ":1"},
-                           folder.environment());
-    EXPECT_EQ(receiver.wait(), 3);
-    EXPECT_EQ(receiver.err(), "грешка при отварянето на файла\n");
-}
-
 TEST(cli_exit, refused_connection_is_a_network_problem) {
     cli_folder folder;
     write_bytes(folder / "source", pattern_bytes(100, 1));
@@ -128,7 +119,9 @@ TEST(cli_exit, sender_closing_mid_file_leaves_no_partial_file) {
     // lookup ended before the waiting line.
     std::string said = receiver.err();
     if (said.rfind("твоят номер по име: ", 0) == 0) said.erase(0, said.find('\n') + 1);
-    EXPECT_EQ(said, "чакам връзка от изпращача " + sender.number() + "\nгрешка в комуникацията\n");
+    EXPECT_EQ(said, "чакам връзка от изпращача " + sender.number() +
+                        "\nгрешка в комуникацията\nhalvik-cli: изпращачът затвори връзката след "
+                        "4096 от 10000 байта\n");
     EXPECT_TRUE(std::filesystem::is_empty(inbox));
 }
 

@@ -86,4 +86,73 @@ TEST(cli_new_start_value, write_leaves_a_file_alone_that_would_hide_the_value) {
     EXPECT_EQ(text_of(file), odd);
 }
 
+struct held_case {
+    const char* name;
+    const char* where;  // "user" (the file --write writes), "organisation" or "system"
+    std::string value;
+    bool kept;  // a private value in force, which the other machine may share
+};
+
+void PrintTo(const held_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class cli_new_start_value_over : public ::testing::TestWithParam<held_case> {};
+
+// --write over a value that the settings hold already: a private one in force stays unless
+// --force is given, and the line names the file that holds it; anything else is replaced.
+TEST_P(cli_new_start_value_over, a_held_value_stays_unless_forced) {
+    cli_folder folder;
+    const std::string where = GetParam().where;
+    const auto user_file = folder.config_home() / organisation / "halvik.conf";
+    const auto held_file = where == "user" ? user_file
+                           : where == "organisation"
+                               ? folder.config_home() / (organisation + ".conf")
+                               : folder / "system-config" / organisation / "halvik.conf";
+    const std::string held = "[keystream]\nstart_value=" + GetParam().value + "\n";
+    std::filesystem::create_directories(held_file.parent_path());
+    std::ofstream(held_file, std::ios::binary) << held;
+    std::filesystem::permissions(held_file, std::filesystem::perms(0600));
+
+    child_process cli({cli_binary(), "new-start-value", "--write"}, folder.environment());
+    if (!GetParam().kept) {
+        const std::string value = printed_value(cli);
+        EXPECT_EQ(text_of(user_file), "[keystream]\nstart_value=" + value + "\n");
+        return;
+    }
+    EXPECT_EQ(cli.wait(), 2);
+    EXPECT_EQ(cli.out(), "");  // no value to paste on the other machine
+    EXPECT_EQ(cli.err(), "halvik-cli: " + held_file.string() +
+                             ": вече има друга частна начална стойност, която другата машина "
+                             "навярно използва; нищо не е записано (--force я заменя)\n");
+    EXPECT_EQ(text_of(held_file), held);
+    if (where != "user") {
+        EXPECT_FALSE(std::filesystem::exists(user_file));
+    }
+
+    child_process forced({cli_binary(), "new-start-value", "--write", "--force"},
+                         folder.environment());
+    const std::string value = printed_value(forced);
+    EXPECT_EQ(text_of(user_file), "[keystream]\nstart_value=" + value + "\n");
+    if (where != "user") {
+        EXPECT_EQ(text_of(held_file), held);
+    }
+}
+
+// Not the built-in value: the pi digits turned round.
+const std::string private_value =
+    "13198A2E03707344A4093822299F31D0082EFA98EC4E6C89243F6A8885A308D3";
+
+INSTANTIATE_TEST_SUITE_P(
+    values, cli_new_start_value_over,
+    ::testing::Values(
+        held_case{"private_in_the_user_file", "user", private_value, true},
+        held_case{"private_in_the_organisation_file", "organisation", private_value, true},
+        held_case{"private_in_a_system_file", "system", private_value, true},
+        held_case{"the_built_in_value", "user", format_start_value(default_start_value()), false},
+        // Refused by the parser now (its keystream repeats every 3 bytes):
+        // no transfer runs with it.
+        held_case{"a_value_that_barely_scrambles", "user", "28" + std::string(62, '0'), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

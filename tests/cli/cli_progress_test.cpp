@@ -112,6 +112,11 @@ TEST_P(cli_progress, fits_the_terminal_and_stays_at_100_percent) {
     if (c.sender_on_terminal && c.columns >= 80) {
         EXPECT_NE(shown.find("  2%  4,0 KiB / 195,3 KiB"), std::string::npos) << shown;
     }
+    // Both ends show the exact total, the receiver as soon as the header has told it.
+    if (c.columns >= 80) {
+        EXPECT_NE(shown.find(" / 195,3 KiB  "), std::string::npos) << shown;
+    }
+    EXPECT_EQ(shown.find('~'), std::string::npos) << shown;
 }
 
 const std::string long_name =

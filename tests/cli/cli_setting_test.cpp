@@ -35,6 +35,8 @@ struct setting_case {
     // (folder: "user" or "system", file: "app" or "org", content)
     std::vector<std::array<std::string, 3>> files;
     bool refused;
+    // Why, on the line after the message, after the file that holds the value.
+    std::string reason = {};
 };
 
 class cli_start_value : public ::testing::TestWithParam<setting_case> {};
@@ -43,17 +45,22 @@ class cli_start_value : public ::testing::TestWithParam<setting_case> {};
 // anything (2), or taken and the run reached the file (3).
 TEST_P(cli_start_value, is_read_from_the_desktop_program_settings) {
     cli_folder folder;
+    std::string holder;  // the first file that holds the value
     for (const auto& [where, which, content] : GetParam().files) {
         const auto base = where == "user" ? folder.config_home() : folder / "system-config";
-        put(which == "app" ? base / organisation / "halvik.conf" : base / (organisation + ".conf"),
-            content);
+        const auto file =
+            which == "app" ? base / organisation / "halvik.conf" : base / (organisation + ".conf");
+        put(file, content);
+        if (holder.empty() && content.find("start_value") != std::string::npos)
+            holder = file.string();
     }
     child_process sender(
         {cli_binary(), "send", (folder / "absent").string(), "--to", own_host() + ":1"},
         folder.environment());
     if (GetParam().refused) {
         EXPECT_EQ(sender.wait(), 2);
-        EXPECT_EQ(sender.err(), invalid_message);
+        EXPECT_EQ(sender.err(),
+                  invalid_message + "halvik-cli: " + holder + ": " + GetParam().reason + "\n");
         EXPECT_EQ(sender.out(), "");  // refused before any socket
     } else {
         EXPECT_EQ(sender.wait(), 3);
@@ -63,6 +70,10 @@ TEST_P(cli_start_value, is_read_from_the_desktop_program_settings) {
 }
 
 using files = std::vector<std::array<std::string, 3>>;
+
+const std::string not_64_digits =
+    "keystream/start_value трябва да е точно 64 шестнадесетични цифри";
+const std::string no_text = "keystream/start_value не е текст (например е списък като a,b)";
 
 INSTANTIATE_TEST_SUITE_P(
     settings, cli_start_value,
@@ -74,32 +85,56 @@ INSTANTIATE_TEST_SUITE_P(
             files{{"user", "app",
                    "[keystream]\n start_value = \"1" + std::string(63, 'a') + "\" ; mine\n"}},
             false},
-        setting_case{"empty", files{{"user", "app", section("")}}, true},
-        setting_case{"not_hex", files{{"user", "app", section(std::string(64, 'g'))}}, true},
-        setting_case{"short", files{{"user", "app", section(std::string(63, '1'))}}, true},
+        setting_case{"empty", files{{"user", "app", section("")}}, true, not_64_digits},
+        setting_case{"not_hex", files{{"user", "app", section(std::string(64, 'g'))}}, true,
+                     not_64_digits},
+        setting_case{"short", files{{"user", "app", section(std::string(63, '1'))}}, true,
+                     not_64_digits},
         setting_case{"position_255", files{{"user", "app", section("8" + std::string(63, '1'))}},
-                     true},
-        setting_case{"degenerate", files{{"user", "app", section(std::string(64, '0'))}}, true},
-        setting_case{"a_list", files{{"user", "app", section("1,2")}}, true},
+                     true, "първата цифра на keystream/start_value трябва да е от 0 до 7"},
+        setting_case{"degenerate", files{{"user", "app", section(std::string(64, '0'))}}, true,
+                     "с keystream/start_value ключовият поток спира или дава един и същ байт"},
+        // Its keystream is d3 4d 34 over and over.
+        setting_case{"short_cycle", files{{"user", "app", section("28" + std::string(62, '0'))}},
+                     true, "с keystream/start_value ключовият поток се повтаря на всеки 3 байта"},
+        setting_case{"short_cycle_near_the_limit",
+                     files{{"user", "app",
+                            section(std::string(42, '0') + "4" + std::string(20, '0') + "2")}},
+                     true,
+                     "с keystream/start_value ключовият поток се повтаря на всеки 3265 байта"},
+        setting_case{"a_list", files{{"user", "app", section("1,2")}}, true, no_text},
+        // Qt would take the value or not depending on what it read before.
+        setting_case{"hidden_by_a_section_sorted_before",
+                     files{{"user", "app", section(valid_value) + "[keystream/a]\nx=1\n"}}, true,
+                     "keystream/start_value е в повече от една секция или я скрива секция като "
+                     "[keystream/...], така че стойността ѝ зависи от реда на четене; остави я "
+                     "само в [keystream]"},
+        // An empty value in a section that Qt reads as [keystream].
+        setting_case{"byte_order_mark_in_unclosed_section",
+                     files{{"user", "app", "[\xEF\xBB\xBFkeystream\nstart_value="}}, true,
+                     not_64_digits},
         setting_case{"other_section", files{{"user", "app", "[other]\nstart_value=x\n"}}, false},
         setting_case{"other_case", files{{"user", "app", "[Keystream]\nstart_value=x\n"}}, false},
         setting_case{"last_entry_wins", files{{"user", "app", section("x") + section(valid_value)}},
                      false},
-        setting_case{"organisation_file", files{{"user", "org", section("x")}}, true},
-        setting_case{"system_file", files{{"system", "app", section("x")}}, true},
+        setting_case{"organisation_file", files{{"user", "org", section("x")}}, true,
+                     not_64_digits},
+        setting_case{"system_file", files{{"system", "app", section("x")}}, true, not_64_digits},
         setting_case{"user_before_system",
                      files{{"user", "app", section(valid_value)}, {"system", "app", section("x")}},
                      false},
         setting_case{"per_key_fallback",
-                     files{{"user", "app", "[other]\nx=1\n"}, {"user", "org", section("x")}},
-                     true}),
+                     files{{"user", "app", "[other]\nx=1\n"}, {"user", "org", section("x")}}, true,
+                     not_64_digits}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class cli_start_value_in_force : public ::testing::TestWithParam<std::string> {};
 
 // The value really is the one in force: a sender in this process that scrambles with it is
 // understood by the program, which read it from its settings.
-TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
+TEST_P(cli_start_value_in_force, is_what_the_receiver_decodes_with) {
     cli_folder folder;
-    put(folder.config_home() / organisation / "halvik.conf", section(valid_value));
+    put(folder.config_home() / organisation / "halvik.conf", GetParam());
     const bytes content = pattern_bytes(9000, 5);
     write_bytes(folder / "source", content);
 
@@ -133,6 +168,13 @@ TEST(cli_start_value, in_force_is_what_the_receiver_decodes_with) {
     EXPECT_EQ(receiver.wait(), 0) << receiver.err();
     EXPECT_EQ(read_bytes(folder / "target"), content);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    files, cli_start_value_in_force,
+    ::testing::Values(section(valid_value),
+                      // Qt reads the value past a byte-order mark before its key, and so must
+                      // the program, or it would scramble with the public default.
+                      "[keystream]\n\xEF\xBB\xBFstart_value=" + valid_value + "\n"));
 
 struct exposure_case {
     const char* name;
@@ -215,7 +257,19 @@ INSTANTIATE_TEST_SUITE_P(
                            {"transfer/flush_each_chunk"}},
         speed_setting_case{"both",
                            "[transfer]\nflush_each_chunk=\nchunks_in_flight=-1\n",
-                           {"transfer/flush_each_chunk", "transfer/chunks_in_flight"}}),
+                           {"transfer/flush_each_chunk", "transfer/chunks_in_flight"}},
+        speed_setting_case{
+            "valid_port_and_wait", "[transfer]\nport=65535\nconnect_wait_seconds=3600\n", {}},
+        speed_setting_case{
+            "port_off_and_no_wait", "[transfer]\nport=0\nconnect_wait_seconds=0\n", {}},
+        speed_setting_case{"port_of_the_system", "[transfer]\nport=1023\n", {"transfer/port"}},
+        speed_setting_case{"port_too_big", "[transfer]\nport=65536\n", {"transfer/port"}},
+        speed_setting_case{"port_not_a_number",
+                           "[transfer]\nport=40000x\nconnect_wait_seconds=ten\n",
+                           {"transfer/connect_wait_seconds", "transfer/port"}},
+        speed_setting_case{"wait_too_long",
+                           "[transfer]\nconnect_wait_seconds=3601\n",
+                           {"transfer/connect_wait_seconds"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

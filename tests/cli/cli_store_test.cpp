@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) ? "_named_new_file" : "_unnamed_new_file");
     });
 
-// A full disk at the receiver is a local file problem there and a broken connection at the
-// sender, which must not hear that the file arrived; a target that was there before stays.
-// The sender ends the same way whatever its window: window 1 is the lock-step run the
-// others are held to.
+// A disk too small for the file is a local file problem at the receiver, found before it
+// acknowledges the size, and a size never acknowledged at the sender, which must not hear that
+// the file arrived; a target that was there before stays. The sender ends the same way
+// whatever its window: window 1 is the lock-step run the others are held to.
 struct full_disk_case {
     const char* name;
     std::size_t source_size;
@@ -108,7 +108,8 @@ TEST_P(cli_full_disk, fails_both_ends_and_leaves_the_folder_as_it_was) {
     ASSERT_TRUE(own.mounted) << "needs a mount namespace of its own";
     if (c.target_there_before) write_bytes(small / "target", pattern_bytes(10, 6));
     write_bytes(folder / "source", pattern_bytes(c.source_size, 6));
-    cli_pair pair(folder);
+    // The system's reasons as the C locale words them.
+    cli_pair pair(folder, {"LC_ALL=C"});
     ASSERT_TRUE(pair.start_receiver(small / "target")) << pair.receiver().err();
     if (c.in_flight != nullptr)
         pair.start_sender(folder / "source", {"--in-flight", c.in_flight});
@@ -118,10 +119,21 @@ TEST_P(cli_full_disk, fails_both_ends_and_leaves_the_folder_as_it_was) {
     child_process& sender = pair.sender();
 
     EXPECT_EQ(receiver.wait(), 3);
-    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\n"), std::string::npos)
+    // The size the sender announced against the room there was, before any chunk.
+    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\nизпращачът обяви " +
+                                  std::to_string(c.source_size) + " байта, а мястото за файла е "),
+              std::string::npos)
         << receiver.err();
     EXPECT_EQ(sender.wait(), 4);
-    EXPECT_EQ(sender.err(), "грешка в комуникацията\n");
+    // The sender hears of no disk, only of a size that was never acknowledged.
+    const std::string& said = sender.err();
+    EXPECT_EQ(said.rfind("грешка в комуникацията\nhalvik-cli: получателят затвори връзката, без "
+                         "да потвърди размера на файла (" +
+                             std::to_string(c.source_size) + " байта)",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     if (c.target_there_before) {
         EXPECT_EQ(names_in(small), std::vector<std::string>{"target"});
         EXPECT_EQ(read_bytes(small / "target"), pattern_bytes(10, 6));

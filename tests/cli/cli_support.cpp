@@ -61,11 +61,14 @@ std::array<unsigned char, 8> size_header(std::uint64_t size) {
     return header;
 }
 
-cli_pair::cli_pair(const cli_folder& folder)
+cli_pair::cli_pair(const cli_folder& folder, const std::vector<std::string>& environment_additions)
     : host(own_host()),
       receiver_port(std::to_string(free_port())),
       sender_port(std::to_string(free_port())),
-      environment_(folder.environment()) {}
+      environment_(folder.environment()) {
+    environment_.insert(environment_.end(), environment_additions.begin(),
+                        environment_additions.end());
+}
 
 bool cli_pair::start_receiver(const std::filesystem::path& target,
                               const std::vector<std::string>& options) {

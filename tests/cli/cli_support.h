@@ -49,7 +49,9 @@ std::array<unsigned char, 8> size_header(std::uint64_t size);
 // receiver waits. The ports stay the same for every start.
 class cli_pair {
   public:
-    explicit cli_pair(const cli_folder& folder);
+    // environment_additions: for both programs, beside the folder's settings.
+    explicit cli_pair(const cli_folder& folder,
+                      const std::vector<std::string>& environment_additions = {});
 
     // `receive target --port … --from <sender> --verbose`, options after; true once the
     // receiver says that it waits for exactly that sender.

@@ -46,6 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"new-start-value", "--port", "1"},
                    "new-start-value приема само --write"},
         usage_case{"write_when_sending", {"send", "f", "--write"}, "--write е за new-start-value"},
+        usage_case{"force_without_write",
+                   {"new-start-value", "--force"},
+                   "--force е за new-start-value --write"},
+        usage_case{"force_when_receiving",
+                   {"receive", "f", "--force"},
+                   "--force е за new-start-value --write"},
+        usage_case{
+            "force_with_value", {"new-start-value", "--write", "--force=1"}, "не приема стойност"},
         usage_case{"in_flight_zero", {"send", "f", "--in-flight", "0"}, "--in-flight иска число"},
         usage_case{"in_flight_too_big",
                    {"send", "f", "--in-flight=1025"},
@@ -55,11 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
         usage_case{"in_flight_when_receiving",
                    {"receive", "f", "--in-flight", "8"},
                    "--in-flight е за send"},
+        usage_case{"wait_too_long", {"send", "f", "--wait", "3601"}, "--wait иска число секунди"},
+        usage_case{"wait_negative", {"send", "f", "--wait=-1"}, "--wait иска число секунди"},
+        usage_case{"wait_when_receiving", {"receive", "f", "--wait", "5"}, "--wait е за send"},
+        usage_case{"new_start_value_with_wait",
+                   {"new-start-value", "--wait", "5"},
+                   "new-start-value приема само --write"},
         usage_case{"flush_at_end_when_sending",
                    {"send", "f", "--flush-at-end"},
                    "--flush-at-end е за receive"},
         usage_case{
-            "flush_at_end_with_value", {"receive", "f", "--flush-at-end=1"}, "не приема стойност"}),
+            "flush_at_end_with_value", {"receive", "f", "--flush-at-end=1"}, "не приема стойност"},
+        // Numbers that nothing can match or reach, which would be waited for, for ever.
+        usage_case{"from_without_a_colon",
+                   {"receive", "f", "--from", "hello world"},
+                   "--from иска номер ХОСТ:ПОРТ с порт от 1 до 65535, не „hello world“"},
+        usage_case{"to_without_a_port", {"send", "f", "--to", "10.77.0.1"}, "--to иска номер"},
+        usage_case{"port_beyond_65535", {"send", "f", "--to=10.77.0.1:153337"}, "--to иска номер"},
+        usage_case{"port_zero", {"receive", "f", "--from", "10.77.0.1:0"}, "--from иска номер"},
+        usage_case{"port_not_digits", {"receive", "f", "--from", "pc7:80x"}, "--from иска номер"},
+        usage_case{"no_host", {"send", "f", "--to", ":80"}, "--to иска номер"},
+        usage_case{"space_in_the_host", {"send", "f", "--to", "pc 7:80"}, "--to иска номер"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The reason and the hint, each a line of its own, and nothing else.
@@ -73,10 +97,11 @@ TEST(cli_bad_usage_lines, are_the_reason_then_the_hint) {
 TEST(cli_help, tells_usage_options_and_every_exit_status) {
     child_process cli({cli_binary(), "--help"});
     EXPECT_EQ(cli.wait(), 0);
-    for (const char* part : {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to",
-                             "--port", "--in-flight", "--flush-at-end", "--verbose", "--version",
-                             "твоят номер:", "start_value", "halvik-cli new-start-value [--write]",
-                             "chmod 600", "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+    for (const char* part :
+         {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to", "--port",
+          "--in-flight", "--wait", "--flush-at-end", "--verbose", "--version",
+          "твоят номер:", "start_value", "halvik-cli new-start-value [--write] [--force]",
+          "--force", "chmod 600", "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
         EXPECT_NE(cli.out().find(part), std::string::npos) << part;
     EXPECT_EQ(cli.err(), "");
 }

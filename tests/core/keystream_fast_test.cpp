@@ -354,7 +354,7 @@ TEST(KeystreamDegeneracy, StartValuesAgreeWithClockingTheLoadedState) {
 struct start_value_case {
     const char* name;
     const char* text;
-    bool refused;
+    bool degenerate;
 };
 
 void PrintTo(const start_value_case& c, std::ostream* os) {
@@ -364,21 +364,19 @@ void PrintTo(const start_value_case& c, std::ostream* os) {
 class StartValueScrambling : public testing::TestWithParam<start_value_case> {};
 
 // A value that scrambles nothing (no byte ever again, or one byte over and over) is refused
-// as degenerate; the reference's bytes agree.
-TEST_P(StartValueScrambling, RefusedExactlyWhenTheBytesStopChanging) {
+// as degenerate; the reference's bytes agree. (Bytes that repeat after a few are refused
+// too, for that: tests/core/start_value_refusal_test.cpp.)
+TEST_P(StartValueScrambling, RefusedAsDegenerateExactlyWhenTheBytesStopChanging) {
     const start_value_case& c = GetParam();
     const parsed_start_value parsed = parse_start_value(c.text);
-    EXPECT_EQ(!parsed.value.has_value(), c.refused);
-    if (c.refused) {
-        EXPECT_EQ(parsed.error, start_value_error::degenerate);
-    }
+    EXPECT_EQ(!parsed.value && parsed.error == start_value_error::degenerate, c.degenerate);
 
     keystream_words value{};
     for (std::size_t i = 0; i < 64; ++i)
         value[7 - i / 8] = (value[7 - i / 8] << 4) | static_cast<std::uint32_t>(std::stoul(
                                                          std::string(1, c.text[i]), nullptr, 16));
     const keystream_state state = seeded_with(value);
-    EXPECT_EQ(reaches_zero_by_clocking(state) || bytes_constant_by_clocking(state), c.refused);
+    EXPECT_EQ(reaches_zero_by_clocking(state) || bytes_constant_by_clocking(state), c.degenerate);
 }
 
 INSTANTIATE_TEST_SUITE_P(

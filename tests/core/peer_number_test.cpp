@@ -48,6 +48,79 @@ INSTANTIATE_TEST_SUITE_P(
                     split_case{"WrapsManyTimes", u"h:99999999999", u"h", 1215752191}),
     [](const testing::TestParamInfo<split_case>& info) { return std::string(info.param.name); });
 
+// A pasted number often brings white space with it; only what surrounds the number goes.
+struct typed_case {
+    const char* name;
+    std::u16string text;
+    std::u16string host;
+    std::int32_t port;
+};
+
+void PrintTo(const typed_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitTypedNumber : public testing::TestWithParam<typed_case> {};
+
+TEST_P(SplitTypedNumber, DropsOnlyTheWhiteSpaceAroundIt) {
+    const typed_peer_number typed = split_typed_number(GetParam().text);
+    EXPECT_EQ(to_utf8(typed.host), to_utf8(GetParam().host));
+    EXPECT_EQ(typed.port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitTypedNumber,
+    testing::Values(
+        typed_case{"AsTyped", u"10.77.0.1:40001", u"10.77.0.1", 40001},
+        typed_case{"SpacesAround", u"  10.77.0.1:40001 ", u"10.77.0.1", 40001},
+        typed_case{"TabsAndLineEnds", u"\t10.77.0.1:40001\r\n", u"10.77.0.1", 40001},
+        typed_case{"NoBreakSpaceFromAWebPage", u"\u00a0alpha:40001\u00a0", u"alpha", 40001},
+        typed_case{"IdeographicAndThinSpaces", u"\u3000alpha:40001\u2009", u"alpha", 40001},
+        typed_case{"SpaceBeforeTheColonStays", u"alpha :40001", u"alpha ", 40001},
+        typed_case{"SpaceAfterTheColonStillAdds", u"alpha: 40001", u"alpha", -559999},
+        typed_case{"SpaceInsideTheHostStays", u" al pha:1 ", u"al pha", 1},
+        // Not white space by Unicode's count: taken as typed.
+        typed_case{"ZeroWidthSpaceStays", u"alpha:1\u200b", u"alpha", 15},
+        typed_case{"OnlyWhiteSpace", u" \t ", u"", 0}, typed_case{"Empty", u"", u"", 0}),
+    [](const testing::TestParamInfo<typed_case>& info) { return std::string(info.param.name); });
+
+// Which typed host texts can be decided against the dotted address alone.
+struct dotted_case {
+    const char* name;
+    std::u16string host;
+    bool dotted;
+};
+
+void PrintTo(const dotted_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InDottedForm : public testing::TestWithParam<dotted_case> {};
+
+TEST_P(InDottedForm, OnlyTheFormTheSystemWrites) {
+    EXPECT_EQ(in_dotted_form(GetParam().host), GetParam().dotted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, InDottedForm,
+                         testing::Values(dotted_case{"Address", u"10.77.0.1", true},
+                                         dotted_case{"Extremes", u"0.0.0.0", true},
+                                         dotted_case{"AllHigh", u"255.255.255.255", true},
+                                         dotted_case{"Name", u"alpha", false},
+                                         dotted_case{"NameWithDigits", u"10.77.0.1x", false},
+                                         dotted_case{"LeadingZero", u"10.77.0.01", false},
+                                         dotted_case{"PartAbove255", u"10.77.0.256", false},
+                                         dotted_case{"FourDigits", u"10.77.0.1000", false},
+                                         dotted_case{"ThreeParts", u"10.77.1", false},
+                                         dotted_case{"FiveParts", u"10.77.0.1.5", false},
+                                         dotted_case{"EmptyPart", u"10..0.1", false},
+                                         dotted_case{"TrailingDot", u"10.77.0.1.", false},
+                                         dotted_case{"SpaceInside", u"10.77.0. 1", false},
+                                         dotted_case{"FullWidthDigits", u"\uff11.2.3.4", false},
+                                         dotted_case{"Empty", u"", false}),
+                         [](const testing::TestParamInfo<dotted_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct match_case {
     const char* name;
     std::u16string remote_host;

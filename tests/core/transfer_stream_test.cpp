@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/support/loopback_pair.h"
 #include "tests/support/raw_socket.h"
@@ -52,6 +54,35 @@ TEST_F(TransferFixture, ProgressPositionsAreTakenBeforeEachChunkCounts) {
     EXPECT_EQ(sent.positions, (std::vector<int>{0, 40, 81}));
     EXPECT_EQ(received.positions, (std::vector<int>{0, 40, 81}));
 }
+
+// Both ends report the bytes done of the same total: once the header is through, then after
+// every chunk; a dialog's bar gets the position of the bytes before each chunk, as before.
+class ProgressInBytes : public TransferFixture,
+                        public testing::WithParamInterface<std::tuple<std::uint64_t, unsigned>> {};
+
+TEST_P(ProgressInBytes, ReportsDoneOfTheTotalAtBothEnds) {
+    const auto [size, window] = GetParam();
+    write_bytes(source, pattern_bytes(size));
+
+    auto sender = in_thread([&] { return run_send_loop(connection.client, source, window); });
+    const auto received = run_receive_loop(connection.server, target);
+    const auto sent = sender.get();
+
+    std::vector<progress_report> reports{{0, size}};
+    std::vector<int> positions;
+    for (std::uint64_t done = 0; done < size; done += chunk_size(size, done)) {
+        positions.push_back(progress_value(done, size));
+        reports.emplace_back(done + chunk_size(size, done), size);
+    }
+    EXPECT_EQ(sent.reports, reports);
+    EXPECT_EQ(received.reports, reports);
+    EXPECT_EQ(sent.positions, positions);
+    EXPECT_EQ(received.positions, positions);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndWindows, ProgressInBytes,
+                         testing::Combine(testing::Values(0u, 1u, 4096u, 4097u, 10000u),
+                                          testing::Values(1u, 16u)));
 
 TEST_F(TransferFixture, SenderPutsTheScrambledHeaderAndChunksOnTheWireInLockStep) {
     const bytes content = pattern_bytes(4097);

@@ -1,8 +1,9 @@
 // One real transfer dialog, offscreen, worked over stdin and stdout by a test in another
 // process. Commands, one a line: "peer <number>", "file <path>", "ok", "cancel". Reports:
 // "own <number>" when the dialog is up and after every run; "waiting" once a run waits on
-// its socket; "message <text>" for every message box; "done" when OK's run has returned;
-// "closed" when the dialog has closed. With --short-dead-connection-limits as the second
+// its socket; "message <text>" for every message box; "done <n>" when OK's n-th run has
+// returned; "title <text>" whenever the window's title changes; "closed" when the dialog has
+// closed. With --short-dead-connection-limits as the second
 // argument, a connection whose other end has vanished fails within seconds.
 #include <QApplication>
 #include <QMetaObject>
@@ -34,6 +35,8 @@ struct dialog_ids {
     int peer_edit;
 };
 
+int runs_done = 0;
+
 void handle(CDialog& dialog, dialog_ids ids, message_recorder& messages, const std::string& line) {
     const auto space = line.find(' ');
     const std::string command = line.substr(0, space);
@@ -49,7 +52,7 @@ void handle(CDialog& dialog, dialog_ids ids, message_recorder& messages, const s
         messages.shown.clear();
         click_control(dialog, IDOK);
         for (const QString& text : messages.texts()) report("message " + text.toStdString());
-        report("done");
+        report("done " + std::to_string(++runs_done));
         report_own_number(dialog);
     } else if (command == "cancel") {
         click_control(dialog, IDCANCEL);
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     message_recorder messages(*dialog);
+    QObject::connect(dialog.get(), &QWidget::windowTitleChanged,
+                     [](const QString& title) { report("title " + title.toStdString()); });
     if (argc > 2 && std::string(argv[2]) == "--short-dead-connection-limits") {
         using namespace std::chrono_literals;
         set_dead_connection_limits({1s, 1s, 2, 3000ms});

@@ -51,13 +51,19 @@ TEST_F(dialog_numbers, own_number_is_dotted_with_the_name_form_as_its_tooltip) {
         ASSERT_TRUE(dialog.socket() && local_name(*dialog.socket(), named));
         const QString name_form = QString::fromStdU16String(format_peer_number(named));
         // The name is looked up off the dialog's thread; the tooltip follows once it is known.
+        // The label's tooltip ends with what a click on it does.
         QWidget* label = dialog.GetDlgItem(idc_own_label);
+        QWidget* edit = dialog.GetDlgItem(idc_own_number);
+        const QString hint = QStringLiteral("щракни, за да маркираш и копираш номера си");
         if (name_form != shown) {
             const QString expected = QStringLiteral("по име: ") + name_form;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return label->toolTip() == expected; }, 20000))
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return label->toolTip() == expected + u'\n' + hint; }, 20000))
                 << label->toolTip().toStdString();
+            EXPECT_EQ(edit->toolTip(), expected);
         } else {
-            EXPECT_TRUE(label->toolTip().isEmpty()) << label->toolTip().toStdString();
+            EXPECT_EQ(label->toolTip(), hint);
+            EXPECT_TRUE(edit->toolTip().isEmpty()) << edit->toolTip().toStdString();
         }
         click_control(dialog, IDCANCEL);
     });

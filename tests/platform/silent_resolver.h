@@ -70,17 +70,25 @@ class silent_name_server {
 };
 
 // resolv.conf and nsswitch.conf that send host lookups to the silent name server only, with
-// a time-out far longer than any test, bind-mounted over the system's while this lives.
+// a time-out far longer than any test, bind-mounted over the system's while this lives. Given
+// hosts lines, a hosts file of those is asked first, so that the addresses it names have a
+// name at once while every other lookup hangs.
 class silent_resolver_files {
   public:
-    silent_resolver_files() {
+    explicit silent_resolver_files(const std::string& hosts_lines = "") {
         folder_ = std::filesystem::temp_directory_path() /
                   ("halvik-resolver-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "resolv.conf") << "nameserver 127.0.0.1\n"
                                                   "options timeout:30 attempts:1\n";
-        std::ofstream(folder_ / "nsswitch.conf") << "hosts: dns\n";
-        for (const char* name : {"resolv.conf", "nsswitch.conf"}) {
+        std::ofstream(folder_ / "nsswitch.conf")
+            << (hosts_lines.empty() ? "hosts: dns\n" : "hosts: files dns\n");
+        std::vector<const char*> names{"resolv.conf", "nsswitch.conf"};
+        if (!hosts_lines.empty()) {
+            std::ofstream(folder_ / "hosts") << hosts_lines;
+            names.push_back("hosts");
+        }
+        for (const char* name : names) {
             const std::filesystem::path over = std::filesystem::path("/etc") / name;
             const bool mounted =
                 mount((folder_ / name).c_str(), over.c_str(), nullptr, MS_BIND, nullptr) == 0;

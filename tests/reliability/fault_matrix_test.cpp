@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -34,6 +36,7 @@ namespace {
 enum class place {
     plain,                   // a writable folder
     full_file_system,        // the target's folder is a 64 KiB tmpfs
+    fills_after_header,      // that tmpfs, filled up by another file once the size is agreed
     read_only_mount,         // the target's folder is a tmpfs remounted read-only
     read_only_folder,        // the target's folder has mode 0555
     write_only_folder,       // the target's folder has mode 0300: written into, never read
@@ -113,6 +116,8 @@ const fault_row rows[] = {
     // The receiving session and the file system under its target.
     {"receive_onto_full_file_system", session_role::receive, place::full_file_system, true, whole, peer_end::close, source_change::none, 200 * 1024, {file_write_error}},
     {"receive_onto_full_file_system_new_target", session_role::receive, place::full_file_system, false, whole, peer_end::close, source_change::none, 200 * 1024, {file_write_error}},
+    {"receive_disk_fills_during_the_transfer", session_role::receive, place::fills_after_header, true, whole, peer_end::close, source_change::none, content_size, {file_write_error}},
+    {"receive_disk_fills_during_the_transfer_new_target", session_role::receive, place::fills_after_header, false, whole, peer_end::close, source_change::none, content_size, {file_write_error}},
     {"receive_into_read_only_mount", session_role::receive, place::read_only_mount, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_into_read_only_mount_new_target", session_role::receive, place::read_only_mount, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_into_read_only_folder", session_role::receive, place::read_only_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
@@ -152,7 +157,7 @@ const fault_row rows[] = {
 // acknowledgement of every unit it completes, and ends the connection after extent bytes
 // (before_last_ack: after all of them, without the last acknowledgement).
 void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, peer_end end,
-                     unsigned receiver_port) {
+                     unsigned receiver_port, const std::function<void()>& size_agreed = {}) {
     // A reset before the receiver has taken the connection would reach nobody.
     if (end == peer_end::reset) wait_until_accepted(receiver_port);
     const bytes wire = encode_stream(content);
@@ -167,6 +172,7 @@ void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, pe
         if (sent == wire.size() && extent == before_last_ack) break;
         unsigned char ack = 0;
         if (peer.Receive(&ack, 1) != 1) break;  // the receiver gave up
+        if (unit_end == header && size_agreed) size_agreed();
         unit_end = std::min(unit_end + chunk, wire.size());
     }
     if (end == peer_end::reset) {
@@ -255,7 +261,8 @@ TEST_P(fault_matrix, run_ends_cleanly) {
     scratch_folder scratch;
     const fs::path folder = scratch.path() / "files";
     fs::create_directories(folder);
-    if (row.where == place::full_file_system || row.where == place::read_only_mount)
+    if (row.where == place::full_file_system || row.where == place::read_only_mount ||
+        row.where == place::fills_after_header)
         mount_tmpfs(folder, "size=64k,mode=0755");
 
     const bytes content = pattern_bytes(row.size);
@@ -330,12 +337,22 @@ TEST_P(fault_matrix, run_ends_cleanly) {
         background_session run(view, row.side, {without_override});
         if (row.connects && row.side == session_role::receive) {
             ASSERT_TRUE(peer.Connect("127.0.0.1", session_port));
-            scripted_sender(peer, content, row.extent, row.end, session_port);
+            // Another program takes the room that was there when the size was agreed.
+            const auto fill_up = [&] {
+                std::ofstream filler(folder / "filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), block.size())) {
+                }
+            };
+            scripted_sender(peer, content, row.extent, row.end, session_port,
+                            row.where == place::fills_after_header ? std::function<void()>(fill_up)
+                                                                   : std::function<void()>());
         } else if (row.connects) {
             received = scripted_receiver(peer, row.extent, row.end, row.change, source);
         }
     }
     peer.Close();
+    if (row.where == place::fills_after_header) fs::remove(folder / "filler");
 
     EXPECT_EQ(view.messages, std::vector<std::u16string>(row.messages.begin(), row.messages.end()));
     EXPECT_EQ(open_descriptors(), descriptors);

@@ -39,6 +39,26 @@ void recording_view::renew_socket() {
     EXPECT_TRUE(socket_->Create(0));
 }
 
+namespace {
+
+std::string both_forms(const std::u16string& looked_up, const std::u16string& dotted) {
+    if (looked_up == dotted) return to_utf8(dotted);
+    return to_utf8(looked_up) + " (" + to_utf8(dotted) + ")";
+}
+
+}  // namespace
+
+void recording_view::connection_turned_away(const std::u16string& looked_up,
+                                            const std::u16string& dotted) {
+    turned_away.push_back(both_forms(looked_up, dotted));
+    if (after_turned_away) after_turned_away();
+}
+
+void recording_view::last_turned_away(const std::u16string& looked_up,
+                                      const std::u16string& dotted) {
+    last_shown.push_back(both_forms(looked_up, dotted));
+}
+
 void recording_view::recording_bar::set_pos(int position) {
     view_.positions.push_back(position);
     view_.events.push_back("pos " + std::to_string(position));

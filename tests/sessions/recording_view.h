@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class recording_view final : public transfer_view {
     std::u16string& peer_number_label() override { return peer_label_; }
     CSocket* socket() override { return socket_.get(); }
     transfer_options options() const override { return chosen_options; }
+    void connection_turned_away(const std::u16string& looked_up,
+                                const std::u16string& dotted) override;
+    void last_turned_away(const std::u16string& looked_up, const std::u16string& dotted) override;
 
     // The socket's own number as the other side types it: the name service's host text for
     // loopback, and the port.
@@ -41,6 +45,12 @@ class recording_view final : public transfer_view {
     std::vector<int> positions;
     int renewals = 0;
     transfer_options chosen_options;  // what options() gives the run
+    // Each connection turned away as halvik-cli's line shows it ("name (dotted)", or the dotted
+    // number alone), and what the window's title showed as the last one, in order.
+    std::vector<std::string> turned_away;
+    std::vector<std::string> last_shown;
+    // Called on the run's thread after each entry of turned_away.
+    std::function<void()> after_turned_away;
 
   private:
     class recording_bar final : public progress_bar {

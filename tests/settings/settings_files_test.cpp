@@ -24,6 +24,9 @@ struct order_case {
     std::vector<placed_file> files;
     std::string dirs = "{a}:{b}";  // XDG_CONFIG_DIRS, {a} and {b} the two system folders
     bool user_by_home = false;     // the user's folder from HOME, XDG_CONFIG_HOME empty
+    // The first file holds the key where Qt finds it or not depending on what it read
+    // before: our reader refuses it there and looks no further.
+    bool refused_in_first_file = false;
 };
 
 std::string section(const std::string& value) {
@@ -73,6 +76,12 @@ TEST_P(settings_order, is_the_one_qt_uses) {
     const std::string xdg_home = GetParam().user_by_home ? "" : user;
 
     const auto ours = read_setting(settings_files(xdg_home, home, dirs), u"keystream/start_value");
+    if (GetParam().refused_in_first_file) {
+        ASSERT_TRUE(ours);
+        EXPECT_TRUE(ours->entry.unsure);
+        EXPECT_EQ(ours->file, user + "/" + organisation + "/halvik.conf");
+        return;
+    }
     const std::string expected = !ours                 ? "absent"
                                  : ours->entry.is_text ? "text:" + to_utf8(ours->entry.text)
                                                        : "other";
@@ -109,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"user", "app", section("a,b")}, {"user", "org", section("12")}}},
         order_case{"hidden_by_a_section_sorted_before",
                    {{"user", "app", section("13") + "[keystream/a]\nx=1\n"},
-                    {"user", "org", section("14")}}}),
+                    {"user", "org", section("14")}},
+                   "{a}:{b}",
+                   false,
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where --write puts a value is where the desktop program writes its own settings.

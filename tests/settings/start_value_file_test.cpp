@@ -58,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                   " start_value = OLD2\n"},
         edit_case{"byte_order_mark", "\xEF\xBB\xBF[keystream]\nstart_value=OLD\n"},
         edit_case{"crlf", "[keystream]\r\nstart_value=OLD\r\nother=1\r\n"},
-        edit_case{"comments_kept", "; mine\n[keystream]\n; the old one\nstart_value=OLD\n"}),
+        edit_case{"comments_kept", "; mine\n[keystream]\n; the old one\nstart_value=OLD\n"},
+        // Qt reads past a byte-order mark before a name.
+        edit_case{"byte_order_mark_before_the_key",
+                  "[keystream]\n\xEF\xBB\xBFstart_value=OLD\nother=1\n"},
+        edit_case{"byte_order_mark_in_the_section",
+                  "[x]\ny=1\n[\xEF\xBB\xBFkeystream]\nstart_value=OLD\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(start_value_write, makes_the_file_and_its_folder_for_the_owner_only) {

@@ -16,3 +16,11 @@ std::size_t open_descriptors(event_loop_descriptors event_loop) {
     }
     return count - 1;  // the directory the iterator reads
 }
+
+std::size_t running_threads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}

@@ -20,7 +20,7 @@ auto over_socket(CSocket& socket, Loop loop) {
     keystream_seed(keystream);
     recording_bar bar;
     auto outcome = loop(load, store, keystream, bar);
-    return loop_result<decltype(outcome)>{outcome, bar.positions};
+    return loop_result<decltype(outcome)>{outcome, bar.positions, bar.reports};
 }
 
 }  // namespace

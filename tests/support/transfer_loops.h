@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <utility>
@@ -8,16 +9,25 @@
 #include "core/transfer_stream.h"
 #include "platform/socket.h"
 
+// What the loops report, as bytes done of the total, and the positions a dialog's bar takes.
+using progress_report = std::pair<std::uint64_t, std::uint64_t>;
+
 class recording_bar : public progress_bar {
   public:
     void set_pos(int position) override { positions.push_back(position); }
+    void carried(std::uint64_t done, std::uint64_t total) override {
+        reports.emplace_back(done, total);
+        progress_bar::carried(done, total);
+    }
     std::vector<int> positions;
+    std::vector<progress_report> reports;
 };
 
 template <class Outcome>
 struct loop_result {
     Outcome outcome{};
     std::vector<int> positions;
+    std::vector<progress_report> reports{};
 };
 
 // One end of a transfer's loop as a session runs it: a socket stream with its two archives

@@ -99,6 +99,10 @@ void test_hosts::silence_name_service(const std::string& name) {
     run("ip -n " + name + " neigh replace 10.77.0.9 lladdr " + mac(9) + " dev eth0 nud permanent");
 }
 
+void test_hosts::without_tcp_timestamps(const std::string& name) {
+    run("ip netns exec " + name + " sh -c 'echo 0 > /proc/sys/net/ipv4/tcp_timestamps'");
+}
+
 // One nft transaction, so that the cut comes at once in both directions.
 void test_hosts::partition(const std::string& name, const std::string& other) {
     run("ip netns exec " + name + " nft '" +

@@ -28,6 +28,9 @@ class test_hosts {
     // The host's name service asks a name server (10.77.0.9, on the bridge) that never
     // answers, for whatever its hosts file does not hold; each lookup then takes minutes.
     void silence_name_service(const std::string& name);
+    // TCP without timestamps on the host, as Windows has it by default. A TIME_WAIT then keeps
+    // the connecting side from using the same four addresses again.
+    void without_tcp_timestamps(const std::string& name);
     // Drops everything between the host and the address, both ways, counting what it drops;
     // heal takes that away again.
     void partition(const std::string& name, const std::string& address);

@@ -5,14 +5,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/cli/cli_support.h"
+#include "tests/two_hosts/dialog_in_host.h"
 #include "tests/two_hosts/test_hosts.h"
 
 namespace {
@@ -30,52 +33,6 @@ std::string number_once_waiting(child_process& receiver) {
     if (!line || !receiver.stderr_line("чакам връзка")) return "";
     return number_of(*line);
 }
-
-// One real dialog offscreen inside a host, worked over its standard streams by the sessions'
-// dialog driver.
-class dialog_in_host {
-  public:
-    dialog_in_host(const test_hosts& hosts, const std::string& host, const char* side,
-                   const cli_folder& folder, bool short_limits = false)
-        : process_(hosts.in(host, arguments(side, short_limits)), folder.environment()) {}
-
-    // What its own-number control shows once it is up.
-    std::string own_number() {
-        const auto line = process_.stdout_line("own ");
-        return line ? line->substr(4) : "";
-    }
-    void tell(const std::string& line) { process_.write_stdin(line + "\n"); }
-    // The other side's number and the file, typed in as its user would.
-    void fill_in(const std::string& peer_number, const std::filesystem::path& file) {
-        tell("peer " + peer_number);
-        tell("file " + file.string());
-    }
-    bool said(const std::string& line) { return process_.stdout_line(line).has_value(); }
-    std::vector<std::string> messages() const {
-        std::vector<std::string> texts;
-        std::size_t at = 0;
-        const std::string& out = process_.out();
-        while ((at = out.find("message ", at)) != std::string::npos) {
-            const std::size_t end = out.find('\n', at);
-            texts.push_back(out.substr(at + 8, end - at - 8));
-            at = end;
-        }
-        return texts;
-    }
-    int close() {
-        tell("cancel");
-        return process_.wait();
-    }
-    child_process& process() { return process_; }
-
-  private:
-    static std::vector<std::string> arguments(const char* side, bool short_limits) {
-        std::vector<std::string> argv{DIALOG_DRIVER, side};
-        if (short_limits) argv.push_back("--short-dead-connection-limits");
-        return argv;
-    }
-    child_process process_;
-};
 
 // Alpha and beta (and gamma, 10.77.0.3, where a case asks for it) with their hosts files.
 struct name_setup {
@@ -250,7 +207,7 @@ TEST_F(two_hosts, the_scripted_example_works_twice_in_a_row) {
 
 // A third host's connection is turned away, with a line that shows both forms of its number
 // (one where the receiver has no name for it), and the sender that was waited for still gets
-// through; a receive window does the same without a word.
+// through; a receive window does the same without a message, with both forms in its title.
 struct stranger_case {
     const char* name;
     bool beta_knows_gamma;
@@ -270,7 +227,12 @@ int send_from_gamma(const test_hosts& hosts, const cli_folder& folder,
                                               "--port", "40003", "--to", receiver_number}),
                            folder.environment());
     const int exit = stranger.wait();
-    EXPECT_EQ(stranger.err(), "грешка в комуникацията\n");
+    EXPECT_EQ(stranger.err().rfind("грешка в комуникацията\nhalvik-cli: получателят ", 0), 0u)
+        << stranger.err();
+    EXPECT_NE(stranger.err().find("без да потвърди размера на файла (70000 байта): или чака "
+                                  "друг номер на изпращач"),
+              std::string::npos)
+        << stranger.err();
     return exit;
 }
 
@@ -290,12 +252,20 @@ TEST_P(third_host, is_turned_away_and_alpha_still_accepted) {
         receiver.tell("ok");
         ASSERT_TRUE(receiver.said("waiting"));
         EXPECT_EQ(send_from_gamma(hosts, folder, receiver_number), 4);
+        const std::string turned_away =
+            "приеми файл — отхвърлена връзка от gamma:40003 (10.77.0.3:40003)";
+        EXPECT_TRUE(receiver.said("title " + turned_away)) << receiver.process().out();
         child_process sender(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
                                                 "--port", "40001", "--to", receiver_number}),
                              folder.environment());
         EXPECT_EQ(sender.wait(), 0) << sender.err();
         ASSERT_TRUE(receiver.said("done"));
         EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+        // The dotted form may come first, while gamma's name is looked up.
+        const std::vector<std::string> titles = receiver.reported("title ");
+        ASSERT_GE(titles.size(), 2u);
+        EXPECT_EQ(titles[titles.size() - 2], turned_away);
+        EXPECT_EQ(titles.back(), "приеми файл");
         EXPECT_EQ(receiver.close(), 0);
     } else {
         child_process receiver = cli_receiver(alpha_number);
@@ -323,6 +293,101 @@ INSTANTIATE_TEST_SUITE_P(strangers, third_host,
                          [](const testing::TestParamInfo<stranger_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// A number typed at a receive window that is not the sender's: the window turns the sender
+// away, and its title shows the connection it turned away in both forms, as halvik-cli's line
+// does, until the run ends. Nothing else in the window moves.
+struct mistyped_case {
+    const char* name;
+    std::string beta_hosts;
+    bool sender_is_a_window;
+    std::string typed;  // at the receiver; SENDER_PORT stands for the sender's real port
+    std::string shown;  // after "отхвърлена връзка от " in the title
+};
+
+void PrintTo(const mistyped_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class mistyped_number : public two_hosts_test, public testing::WithParamInterface<mistyped_case> {};
+
+std::string with_port(std::string text, const std::string& port) {
+    for (std::size_t at; (at = text.find("SENDER_PORT")) != std::string::npos;)
+        text.replace(at, 11, port);
+    return text;
+}
+
+// The port after port: a number one digit off.
+std::string next_port(const std::string& port) {
+    const unsigned value = static_cast<unsigned>(std::stoul(port));
+    return std::to_string(value == 65535 ? value - 1 : value + 1);
+}
+
+TEST_P(mistyped_number, shows_the_connection_turned_away_in_the_receive_windows_title) {
+    const mistyped_case& c = GetParam();
+    make({"", both_names, c.beta_hosts});
+    write_bytes(folder / "source", pattern_bytes(3000, 19));
+    dialog_in_host receiver(hosts, "beta", "receive", folder);
+    const std::string receiver_number = receiver.own_number();
+
+    std::optional<dialog_in_host> sender_window;
+    std::optional<child_process> sender_cli;
+    std::string sender_port = "40001";
+    if (c.sender_is_a_window) {
+        sender_window.emplace(hosts, "alpha", "send", folder);
+        const std::string number = sender_window->own_number();
+        sender_port = number.substr(number.rfind(':') + 1);
+        sender_window->fill_in(receiver_number, folder / "source");
+    }
+    const std::string typed =
+        with_port(c.typed, c.sender_is_a_window ? next_port(sender_port) : sender_port);
+    receiver.fill_in(typed, target());
+    receiver.tell("ok");
+    ASSERT_TRUE(receiver.said("waiting"));
+    if (sender_window) {
+        sender_window->tell("ok");
+        ASSERT_TRUE(sender_window->said("done"));
+        EXPECT_EQ(sender_window->messages(), std::vector<std::string>{"грешка в комуникацията"});
+    } else {
+        sender_cli.emplace(hosts.in("alpha", {HALVIK_CLI, "send", (folder / "source").string(),
+                                              "--port", "40001", "--to", receiver_number}),
+                           folder.environment());
+        EXPECT_EQ(sender_cli->wait(), 4);
+        // The window's message first, then halvik-cli's own line on why.
+        EXPECT_EQ(sender_cli->err().rfind("грешка в комуникацията\nhalvik-cli: ", 0), 0u)
+            << sender_cli->err();
+    }
+
+    const std::string title =
+        "приеми файл — отхвърлена връзка от " + with_port(c.shown, sender_port);
+    EXPECT_TRUE(receiver.said("title " + title)) << receiver.process().out();
+    EXPECT_EQ(receiver.close(), 0);
+    EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+    // The dotted form may show first, while the name is looked up; the run's end takes it away.
+    const std::vector<std::string> titles = receiver.reported("title ");
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[titles.size() - 2], title);
+    EXPECT_EQ(titles.back(), "приеми файл");
+    EXPECT_TRUE(inbox_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    mistakes, mistyped_number,
+    testing::Values(
+        // The receiver's name service calls alpha by a longer name than was typed.
+        mistyped_case{"another_name_form", "10.77.0.1 alpha.lan\n10.77.0.2 beta\n", false,
+                      "alpha:SENDER_PORT", "alpha.lan:SENDER_PORT (10.77.0.1:SENDER_PORT)"},
+        // A space inside the number is no white space around it.
+        mistyped_case{"a_stray_space", both_names, false, "alpha :SENDER_PORT",
+                      "alpha:SENDER_PORT (10.77.0.1:SENDER_PORT)"},
+        // The dotted address with a port one off, from a send window: decided without a
+        // lookup, and the name follows.
+        mistyped_case{"a_wrong_port_from_a_window", both_names, true, "10.77.0.1:SENDER_PORT",
+                      "alpha:SENDER_PORT (10.77.0.1:SENDER_PORT)"},
+        // No name for alpha at the receiver: the dotted form alone.
+        mistyped_case{"no_name_at_the_receiver", "10.77.0.2 beta\n", true, "10.77.0.1:SENDER_PORT",
+                      "10.77.0.1:SENDER_PORT"}),
+    [](const testing::TestParamInfo<mistyped_case>& info) { return std::string(info.param.name); });
 
 // With a second network holding the default route, the own number shows that network's
 // address while the connection leaves from the bridge: the sender says so, and the receiver

@@ -5,8 +5,6 @@
 // offscreen platform they show the client area only. Run it whenever a window changes.
 #include <QApplication>
 #include <QDir>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <optional>
 
 #include "ids/resource_ids.h"
+#include "tests/ui/window_pictures.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog.h"
 #include "ui/file_dialog.h"
@@ -27,41 +26,17 @@ namespace {
 
 bool all_written = true;
 
-// The window with its frame from the screen once the window manager has framed it, or its
-// client area where there is no window manager.
-QPixmap picture_of(QWidget& window) {
-    if (!QTest::qWaitForWindowExposed(&window)) return window.grab();
-    const bool framed =
-        QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 3000);
-    if (!framed) return window.grab();
-    QTest::qWait(300);  // the window manager draws the frame after it has placed the window
-    const QRect frame = window.frameGeometry();
-    return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-}
-
 void save(QWidget& window, const QString& path) {
-    if (!picture_of(window).save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        all_written = false;
-    }
+    all_written = save_picture(picture_of(window), path) && all_written;
 }
 
 // Runs the dialog modally; once it is on the screen, prepares it, takes its picture (unless the
 // path is empty), and ends it as the user would.
 void grab(CDialog& dialog, const QString& path, const std::function<void()>& prepare = {}) {
-    QTimer::singleShot(0, &dialog, [&dialog, path, prepare] {
+    run_and_close(dialog, [&dialog, path, prepare] {
         if (prepare) prepare();
         if (!path.isEmpty()) save(dialog, path);
-        dialog.OnCancel();
     });
-    dialog.DoModal();
-}
-
-// As the user types it: the label opens the edit, leaving the edit shows the number.
-void type_number(transfer_dialog& d, int edit, const QString& number) {
-    d.open_number_edit();
-    SetWindowText(d.GetDlgItem(edit), number);
-    d.close_number_edit();
 }
 
 }  // namespace
@@ -84,7 +59,7 @@ int main(int argc, char** argv) {
     grab(main_window, folder.filePath("main_window.png"));
     receive_file receive;
     grab(receive, folder.filePath("receive_file.png"), [&] {
-        type_number(receive, idc_sender_number, QStringLiteral("laptop:51234"));
+        type_number(receive, idc_sender_number, QStringLiteral("192.168.1.31:51234"));
         receive.pick_file();
     });
     send_file send;

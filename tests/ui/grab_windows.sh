@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the windows with their title bars: an Xvfb display, the
-# openbox window manager on it, then halvik_grab_windows.
-#   grab_windows.sh <halvik_grab_windows> <folder>
+# openbox window manager on it, then halvik_grab_windows (or another program that takes
+# pictures of the windows), on a screen of 1024x768 or of $GRAB_SCREEN.
+#   grab_windows.sh <program> <folder>
 set -euo pipefail
 tool=$1
 folder=$2
 if [ -z "${GRAB_INSIDE_XVFB:-}" ]; then
-  GRAB_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
+  GRAB_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 ${GRAB_SCREEN:-1024x768x24} -dpi 96" "$0" "$@"
 fi
 openbox --sm-disable &
 wm=$!

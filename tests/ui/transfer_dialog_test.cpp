@@ -221,24 +221,73 @@ TYPED_TEST(transfer_dialog_test, the_own_number_can_be_looked_at_but_not_changed
     });
 }
 
+// A path of exactly this many bytes in UTF-8: names of 127 two-byte letters (254 bytes), then
+// one of plain letters for the rest.
+QString path_of_bytes(int bytes) {
+    QString path;
+    while (bytes - path.toUtf8().size() > 256) path += u'/' + QString(127, u'я');
+    const int rest = bytes - static_cast<int>(path.toUtf8().size());
+    if (rest > 0) path += u'/' + QString(rest - 1, u'a');
+    return path;
+}
+
 TYPED_TEST(transfer_dialog_test, the_file_label_shows_the_last_path_chosen) {
-    const QString fits(259, u'a');
-    const QString too_long(260, u'b');
-    file_dialog_script script({std::nullopt, QStringLiteral("/tmp/first"), std::nullopt,
-                               QStringLiteral("/tmp/второ"), too_long, fits});
+    const QString longest = path_of_bytes(4095);
+    const QString too_long = path_of_bytes(4096);
+    const QString longest_name = QStringLiteral("/tmp/") + QString(127, u'я') + u'a';  // 255 bytes
+    const QString name_too_long = QStringLiteral("/tmp/") + QString(128, u'я');        // 256 bytes
+    // Far beyond the 260 UTF-16 units of the other platform's buffer.
+    const QString beyond_max_path =
+        QStringLiteral("/tmp/") + QString(250, u'b') + u'/' + QString(250, u'c');
+    ASSERT_EQ(longest.toUtf8().size(), 4095);
+    ASSERT_EQ(too_long.toUtf8().size(), 4096);
+    const QString too_long_text =
+        QStringLiteral("пътят до файла е твърде дълъг: системата приема най-много 4095 байта");
+    const QString name_too_long_text = QStringLiteral(
+        "име в пътя до файла е твърде дълго: системата приема най-много 255 байта за едно име");
+    struct step {
+        std::optional<QString> answer;
+        QString shown;    // the label and file_name afterwards
+        QString message;  // told, or empty
+    };
+    const QString placeholder = q(TypeParam::placeholder);
+    const QString first = QStringLiteral("/tmp/first");
+    const QString second = QStringLiteral("/tmp/второ");
+    const step steps[] = {
+        {std::nullopt, placeholder, {}},
+        {first, first, {}},
+        {std::nullopt, first, {}},
+        {second, second, {}},
+        {too_long, second, too_long_text},
+        {longest, longest, {}},
+        {name_too_long, longest, name_too_long_text},
+        {longest_name, longest_name, {}},
+        {beyond_max_path, beyond_max_path, {}},
+    };
+    std::deque<std::optional<QString>> answers;
+    for (const step& s : steps) answers.push_back(s.answer);
+    file_dialog_script script(answers);
     typename TypeParam::dialog d;
     run_modal(d, [&] {
         QWidget* label = d.GetDlgItem(idc_file_label);
-        const QString expected[] = {q(TypeParam::placeholder),    QStringLiteral("/tmp/first"),
-                                    QStringLiteral("/tmp/first"), QStringLiteral("/tmp/второ"),
-                                    QStringLiteral("/tmp/второ"), fits};
-        for (const QString& shown : expected) {
+        for (const step& s : steps) {
+            SCOPED_TRACE(s.shown.left(40).toStdString());
+            const std::size_t told_before = this->recorder.messages.size();
             click(label);
-            EXPECT_EQ(GetWindowText(label), shown);
-            EXPECT_EQ(q(d.file_name), shown);
+            EXPECT_EQ(GetWindowText(label), s.shown);
+            EXPECT_EQ(q(d.file_name), s.shown);
+            if (s.message.isEmpty()) {
+                EXPECT_EQ(this->recorder.messages.size(), told_before);
+            } else {
+                ASSERT_EQ(this->recorder.messages.size(), told_before + 1);
+                EXPECT_EQ(this->recorder.messages.back().text, s.message);
+                EXPECT_EQ(this->recorder.messages.back().caption, QStringLiteral("грешка"));
+                EXPECT_EQ(this->recorder.messages.back().owner, &d);
+            }
         }
     });
-    EXPECT_EQ(script.asked, std::vector<file_dialog_kind>(6, TypeParam::file_dialog));
+    EXPECT_EQ(script.asked,
+              std::vector<file_dialog_kind>(std::size(steps), TypeParam::file_dialog));
 }
 
 TYPED_TEST(transfer_dialog_test, cancel_esc_and_the_close_box_free_the_socket_and_close) {

@@ -153,7 +153,8 @@ TEST(file_label, a_long_path_keeps_its_file_name_and_shows_the_whole_path_in_a_t
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/ho"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(text_width, label_width);
-    EXPECT_EQ(tooltip, path);
+    // The whole path, then what a click does.
+    EXPECT_EQ(tooltip, path + QStringLiteral("\nщракни, за да избереш къде да се запише файлът"));
     EXPECT_EQ(d.file_name, path.toStdU16String());
 }
 
