@@ -44,6 +44,9 @@ const std::vector<std::string> baselines{"plain", "plain-no-flush", "stream"};
 
 struct options {
     std::filesystem::path cli;
+    // --other-cli: another build of halvik-cli, as the receiver of one more contender
+    // ("other-cli", the defaults), to set two builds side by side.
+    std::filesystem::path other_cli;
     std::filesystem::path tmpfs_dir = "/dev/shm";
     std::filesystem::path disk_dir = "/var/tmp";
     std::vector<std::uint64_t> sizes = parse_sizes("1M,64M,1G");
@@ -61,6 +64,7 @@ void usage(std::FILE* out) {
         "  each round, on tmpfs and on disk. Prints the median speed of each contender and\n"
         "  its ratio to each baseline: the median of the per-round ratios and their range.\n"
         "  --cli defaults to ../cli/halvik-cli beside this program; --disk to /var/tmp.\n"
+        "  [--other-cli PATH] adds the contender other-cli: that build as the receiver.\n"
         "  Contenders: cli (the defaults), cli-flush-at-end, cli-in-flight-64, cli-both\n"
         "  (both modes), plain (lock-step, fdatasync per chunk), plain-no-flush, stream\n"
         "  (no acks, one fdatasync at the end).\n");
@@ -91,6 +95,8 @@ options parse_options(int argc, char** argv) {
         const std::string value = argv[++i];
         if (flag == "--cli")
             chosen.cli = value;
+        else if (flag == "--other-cli")
+            chosen.other_cli = value;
         else if (flag == "--tmpfs")
             chosen.tmpfs_dir = value;
         else if (flag == "--disk")
@@ -108,6 +114,7 @@ options parse_options(int argc, char** argv) {
     }
     if (chosen.runs < 1) throw std::invalid_argument("--runs");
     for (const std::string& name : chosen.contenders) {
+        if (name == "other-cli" && !chosen.other_cli.empty()) continue;
         if (std::none_of(all_contenders.begin(), all_contenders.end(),
                          [&](const contender& which) { return which.name == name; }))
             throw std::invalid_argument("--only " + name);
@@ -136,7 +143,9 @@ double run_cli(const options& chosen, const contender& which, const std::filesys
     const unsigned receiver_port = free_port();
     const std::vector<std::pair<std::string, std::string>> environment{
         {"XDG_CONFIG_HOME", config.string()}};
-    std::vector<std::string> receive_args{chosen.cli.string(),
+    const std::filesystem::path& receiving_cli =
+        which.name == "other-cli" ? chosen.other_cli : chosen.cli;
+    std::vector<std::string> receive_args{receiving_cli.string(),
                                           "receive",
                                           target.string(),
                                           "--port",
@@ -235,6 +244,10 @@ int main(int argc, char** argv) {
                 chosen.contenders.end())
             contenders.push_back(which);
     }
+    if (!chosen.other_cli.empty() &&
+        (chosen.contenders.empty() || std::find(chosen.contenders.begin(), chosen.contenders.end(),
+                                                "other-cli") != chosen.contenders.end()))
+        contenders.push_back({"other-cli", true, {}, {}});
     try {
         AfxSocketInit();
         if (!std::filesystem::exists(chosen.cli))

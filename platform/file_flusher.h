@@ -4,14 +4,12 @@
 #include <optional>
 
 class flush_thread;
-class kernel_flush;
 
 // Where the flushes of an open file wait for the disk, so that the thread of the run goes on
-// pumping and can give up on a flush that the disk is slow to finish: the kernel's own
-// asynchronous fdatasync (its worker does the flush, and a descriptor tells the end), else one
-// thread of the program's own for all of the file's flushes (flush_thread.h). Either holds the
-// file open for itself, so the file may be closed, and a new file unlinked, while a flush that
-// was given up on still runs. A program ends only once every such flush has returned.
+// pumping and can give up on a flush that the disk is slow to finish: one thread for all of
+// the file's flushes (flush_thread.h). It holds the file open for itself, so the file may be
+// closed, and a new file unlinked, while a flush that was given up on still runs. A program
+// ends only once every such flush has returned.
 class file_flusher {
   public:
     file_flusher() noexcept;
@@ -26,8 +24,6 @@ class file_flusher {
     std::optional<int> flush(int fd);
 
   private:
-    std::unique_ptr<kernel_flush> kernel_;
-    bool kernel_unusable_ = false;
     std::unique_ptr<flush_thread> thread_;
 };
 

@@ -9,9 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -22,6 +20,11 @@
 #include "platform/pump.h"
 #include "platform/pumped_wait.h"
 
+// The run's thread and the flush thread share one processor while the file's flushes go on:
+// between two processors every hand-over wakes a sleeping one, which on a virtual machine
+// takes tens of microseconds, a good part of a fast disk's flush; on one it is a switch.
+// The run's thread gets its processors back once the file is let go of.
+//
 // The hand-over costs four system calls per flush and no more: the run wakes the thread, the
 // thread's wait returns, the thread wakes the run, the run's wait returns. That is why the
 // run waits on futex words (its own and its cancel token's together, futex_waitv) rather
@@ -36,7 +39,7 @@ std::atomic<unsigned> live_threads{0};
 std::atomic<unsigned> given_up{0};  // flushes whose file was let go of before they returned
 
 // Every program waits for the flushes it gave up on before it ends, so that its exit never
-// cuts one short (for the kernel's own flushes, the kernel would wait too).
+// cuts one short.
 struct flushes_awaited_at_exit {
     ~flushes_awaited_at_exit() { wait_for_flush_threads(); }
 } awaited_at_exit;
@@ -103,39 +106,38 @@ bool given_up_flush_pending() noexcept {
     return given_up.load() != 0;
 }
 
+// The run asks for a flush by counting it in requested, and waits until completed shows it;
+// the thread waits on requested. Both are futex words: nothing locks.
 struct flush_thread::shared {
-    std::mutex mutex;
-    std::condition_variable posted;
-    // Under mutex.
-    std::uint32_t requested = 0;
-    std::uint32_t handled = 0;
-    bool busy = false;
-    bool released = false;
-    bool given_up = false;  // released with a flush still to return
-    int fd = -1;  // the thread's own descriptor for the file; closed by whoever is last with it
-    // The futex word the run waits on: the number of the last flush that has returned.
-    std::atomic<std::uint32_t> completed{0};
-    std::atomic<int> error{0};  // of that flush
+    static constexpr std::uint32_t released = 1u << 31;  // in requested: the file let go of
+    static constexpr std::uint32_t count = released - 1;
+    std::atomic<std::uint32_t> requested{0};
+    std::atomic<std::uint32_t> completed{0};  // the last request whose flush has returned
+    std::atomic<int> error{0};                // of that flush
+    std::atomic<bool> given_up{false};        // let go of with a flush still to return
+    std::atomic<int> fd{-1};  // the thread's own descriptor for the file; closed by the last
+    int processor = -1;       // the one the run's thread was on, for both
+
+    bool idle() const noexcept { return completed.load() == (requested.load() & count); }
 };
 
 flush_thread::flush_thread() noexcept = default;
 
 flush_thread::~flush_thread() {
     if (!shared_) return;
-    {
-        const std::lock_guard lock(shared_->mutex);
-        shared_->released = true;
-        // Closed here when nothing is pending, so that the descriptor is gone by the time the
-        // file's owner goes on.
-        if (!shared_->busy && shared_->requested == shared_->handled) {
-            if (shared_->fd >= 0) ::close(shared_->fd);
-            shared_->fd = -1;
-        } else {
-            shared_->given_up = true;
-            flush_given_up();
-        }
+    if (run_thread_ != 0)
+        (void)::sched_setaffinity(run_thread_, sizeof run_processors_, &run_processors_);
+    if (shared_->idle()) {
+        // Closed here, so that the descriptor is gone by the time the file's owner goes on.
+        const int fd = shared_->fd.exchange(-1);
+        if (fd >= 0) ::close(fd);
+    } else {
+        // Before the thread can see the release, so that it counts the flush's return.
+        flush_given_up();
+        shared_->given_up = true;
     }
-    shared_->posted.notify_one();
+    shared_->requested.fetch_or(shared::released);
+    wake_all(shared_->requested);
 }
 
 std::optional<int> flush_thread::flush(int fd) {
@@ -145,6 +147,14 @@ std::optional<int> flush_thread::flush(int fd) {
         auto made = std::make_shared<shared>();
         made->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (made->fd < 0) return datasync(fd);
+        made->processor = ::sched_getcpu();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        if (made->processor >= 0) CPU_SET(made->processor, &one);
+        if (made->processor >= 0 &&
+            ::sched_getaffinity(0, sizeof run_processors_, &run_processors_) == 0 &&
+            ::sched_setaffinity(0, sizeof one, &one) == 0)
+            run_thread_ = static_cast<pid_t>(::syscall(SYS_gettid));
         try {
             const all_signals_blocked blocked;
             flush_thread_started();
@@ -152,23 +162,22 @@ std::optional<int> flush_thread::flush(int fd) {
         } catch (const std::system_error&) {
             flush_thread_ended();
             ::close(made->fd);
+            if (run_thread_ != 0)
+                (void)::sched_setaffinity(0, sizeof run_processors_, &run_processors_);
+            run_thread_ = 0;
             return datasync(fd);  // no thread to be had
         }
         shared_ = std::move(made);
     }
-    std::uint32_t job;
-    {
-        const std::lock_guard lock(shared_->mutex);
-        job = ++shared_->requested;
-    }
-    shared_->posted.notify_one();
+    const std::uint32_t job = (shared_->requested.fetch_add(1) + 1) & shared::count;
+    wake_all(shared_->requested);
 
     const std::atomic<std::uint32_t>* token_word = token ? &token->wake_word() : nullptr;
     run_pump_hook_if_due();
     for (;;) {
         const std::uint32_t token_seen = token_word ? token_word->load() : 0;
         const std::uint32_t done = shared_->completed.load();
-        if (static_cast<std::int32_t>(done - job) >= 0) {
+        if (done == job) {
             run_pump_hook_if_due();
             return shared_->error.load();
         }
@@ -182,25 +191,29 @@ std::optional<int> flush_thread::flush(int fd) {
 }
 
 void flush_thread::serve(const std::shared_ptr<shared>& s) {
-    std::unique_lock lock(s->mutex);
-    for (;;) {
-        s->posted.wait(lock, [&] { return s->released || s->requested != s->handled; });
-        if (s->requested == s->handled) break;
-        const std::uint32_t job = s->requested;
-        s->busy = true;
-        const int fd = s->fd;
-        lock.unlock();
-        s->error.store(datasync(fd));
-        s->completed.store(job);
-        wake_all(s->completed);
-        lock.lock();
-        s->busy = false;
-        s->handled = job;
+    if (s->processor >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(s->processor, &one);
+        (void)::sched_setaffinity(0, sizeof one, &one);
     }
-    if (s->fd >= 0) ::close(s->fd);
-    s->fd = -1;
+    std::uint32_t handled = 0;
+    for (;;) {
+        const std::uint32_t asked = s->requested.load();
+        if ((asked & shared::count) != handled) {
+            // Requests that came while the last flush ran are all served by this one.
+            handled = asked & shared::count;
+            s->error.store(datasync(s->fd.load()));
+            s->completed.store(handled);
+            wake_all(s->completed);
+            continue;
+        }
+        if (asked & shared::released) break;
+        ::syscall(SYS_futex, &s->requested, FUTEX_WAIT_PRIVATE, asked, nullptr, nullptr, 0);
+    }
+    const int fd = s->fd.exchange(-1);
+    if (fd >= 0) ::close(fd);
     if (s->given_up) given_up_flush_returned();
-    lock.unlock();
     flush_thread_ended();
 }
 

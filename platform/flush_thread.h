@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sched.h>
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 
-// A thread of its own on which a file's flushes wait, one for all of them, for where the
-// kernel cannot flush asynchronously (file_flusher.h). The thread is made at the first flush,
-// with a descriptor of its own for the file, and ends once released and its flush returned.
+// A thread of its own on which a file's flushes wait, one for all of them (file_flusher.h).
+// The thread is made at the first flush, with a descriptor of its own for the file, and ends
+// once released and its flush returned.
 class flush_thread {
   public:
     flush_thread() noexcept;
@@ -20,6 +23,9 @@ class flush_thread {
     struct shared;
     static void serve(const std::shared_ptr<shared>& s);
     std::shared_ptr<shared> shared_;
+    // The processors the run's thread had before it was kept on one with the flush thread.
+    cpu_set_t run_processors_{};
+    pid_t run_thread_ = 0;
 };
 
 // The count of threads that wait for a flush, which a program's exit waits for.

@@ -1,5 +1,5 @@
-// The two ways a flush waits beside the run, on a disk whose flushes the test holds: a cancel
-// ends the wait at once, the flush goes on to its end, and the program learns when it has.
+// A flush that waits beside the run, on a disk whose flushes the test holds: a cancel ends the
+// wait at once, the flush goes on to its end, and the program learns when it has.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,7 +20,7 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-// The kernel's asynchronous flush where it has one, and the program's own thread.
+// Through the file's flusher, as CFile flushes, and on the flush thread itself.
 enum class backend { chosen, own_thread };
 
 class flusher {
