@@ -83,8 +83,8 @@ bool wait_while(const std::atomic<std::uint32_t>& word, std::uint32_t seen,
     return errno != ETIMEDOUT;
 }
 
-}  // namespace
-
+// The count of threads that wait for a flush, which a program's exit waits for, and of
+// flushes still running whose file was let go of.
 void flush_thread_started() noexcept {
     live_threads.fetch_add(1);
 }
@@ -101,6 +101,8 @@ void flush_given_up() noexcept {
 void given_up_flush_returned() noexcept {
     given_up.fetch_sub(1);
 }
+
+}  // namespace
 
 bool given_up_flush_pending() noexcept {
     return given_up.load() != 0;

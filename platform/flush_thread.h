@@ -27,10 +27,3 @@ class flush_thread {
     cpu_set_t run_processors_{};
     pid_t run_thread_ = 0;
 };
-
-// The count of threads that wait for a flush, which a program's exit waits for.
-void flush_thread_started() noexcept;
-void flush_thread_ended() noexcept;
-// The count of flushes still running whose file was let go of (given_up_flush_pending).
-void flush_given_up() noexcept;
-void given_up_flush_returned() noexcept;
