@@ -47,6 +47,9 @@ const std::vector<std::string> baselines{"plain", "plain-no-flush", "stream"};
 struct options {
     std::filesystem::path cli;
     std::filesystem::path cli_before;  // empty: no such contenders
+    // --other-cli: another build of halvik-cli, as the receiver of one more contender
+    // ("other-cli", the defaults), to set two builds side by side.
+    std::filesystem::path other_cli;
     std::filesystem::path tmpfs_dir = "/dev/shm";
     std::filesystem::path disk_dir = "/var/tmp";
     std::vector<std::uint64_t> sizes = parse_sizes("1M,64M,1G");
@@ -65,6 +68,7 @@ void usage(std::FILE* out) {
         "  each round, on tmpfs and on disk. Prints the median speed of each contender and\n"
         "  its ratio to each baseline: the median of the per-round ratios and their range.\n"
         "  --cli defaults to ../cli/halvik-cli beside this program; --disk to /var/tmp.\n"
+        "  [--other-cli PATH] adds the contender other-cli: that build as the receiver.\n"
         "  Contenders: cli (the defaults), cli-flush-at-end, cli-in-flight-64, cli-both\n"
         "  (both modes), cli-both-1024 (both, 1024 in flight), plain (lock-step, fdatasync\n"
         "  per chunk), plain-no-flush, stream (no acks, one fdatasync at the end).\n"
@@ -99,6 +103,8 @@ options parse_options(int argc, char** argv) {
             chosen.cli = value;
         else if (flag == "--cli-before")
             chosen.cli_before = value;
+        else if (flag == "--other-cli")
+            chosen.other_cli = value;
         else if (flag == "--tmpfs")
             chosen.tmpfs_dir = value;
         else if (flag == "--disk")
@@ -116,6 +122,7 @@ options parse_options(int argc, char** argv) {
     }
     if (chosen.runs < 1) throw std::invalid_argument("--runs");
     for (const std::string& name : chosen.contenders) {
+        if (name == "other-cli" && !chosen.other_cli.empty()) continue;
         if (std::none_of(all_contenders.begin(), all_contenders.end(),
                          [&](const contender& which) { return which.name == name; }))
             throw std::invalid_argument("--only " + name);
@@ -144,7 +151,9 @@ double run_cli(const options& chosen, const contender& which, const std::filesys
     const unsigned receiver_port = free_port();
     const std::vector<std::pair<std::string, std::string>> environment{
         {"XDG_CONFIG_HOME", config.string()}};
-    const std::filesystem::path& program = which.before ? chosen.cli_before : chosen.cli;
+    const std::filesystem::path& program = which.before          ? chosen.cli_before
+                                           : which.name == "other-cli" ? chosen.other_cli
+                                                                       : chosen.cli;
     std::vector<std::string> receive_args{program.string(),
                                           "receive",
                                           target.string(),
@@ -254,6 +263,10 @@ int main(int argc, char** argv) {
             contenders.push_back(twin);
         }
     }
+    if (!chosen.other_cli.empty() &&
+        (chosen.contenders.empty() || std::find(chosen.contenders.begin(), chosen.contenders.end(),
+                                                "other-cli") != chosen.contenders.end()))
+        contenders.push_back({"other-cli", true, false, {}, {}});
     try {
         AfxSocketInit();
         if (!std::filesystem::exists(chosen.cli))

@@ -28,6 +28,7 @@
 #include "core/stream_timing.h"
 #include "core/text.h"
 #include "platform/cancel_scope.h"
+#include "platform/file_flusher.h"
 #include "platform/path_checks.h"
 #include "platform/private_file.h"
 #include "platform/pump.h"
@@ -336,6 +337,10 @@ int run(const cli_options& options) {
         say_why(view, taken, path, receiving, to_standard_output);
 
     view.finish(result == cli_result::success);
+    // An abandoned run leaves a flush to the disk that it could not wait for; the program
+    // ends once the disk has done it, and says why it has not ended yet.
+    if (given_up_flush_pending()) say(cli_texts::waiting_for_the_disk);
+    wait_for_flush_threads();
     // A cancelled run came from a signal; SIGINT when it cannot be told which.
     return exit_status(result, interrupt_signal() ? interrupt_signal() : SIGINT);
 }

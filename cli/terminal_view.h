@@ -75,6 +75,8 @@ class terminal_view : public transfer_view {
     void connection_turned_away(const std::u16string& looked_up,
                                 const std::u16string& dotted) override;
     void connection_made() override;
+    void size_refused(std::uint64_t size, std::optional<std::uint64_t> room) override;
+    void sender_may_not_know() override;
     void stream_broken(const stream_break& why) override { broken_ = why; }
     int target_descriptor() const override { return target_descriptor_; }
     void connect_retrying(std::optional<unsigned> seconds_left) override;

@@ -20,11 +20,16 @@ class written_is_arrived final : public file_arrival {
     void store_file() override {}
 };
 
-// The file is stored: a cancel from now on must not keep the sender from hearing so.
-void send_last_ack(CArchive& store) {
+// The file is stored: a cancel from now on must not keep the sender from hearing so, and a
+// sender that has gone meanwhile changes nothing about the file.
+void send_last_ack(CArchive& store, file_arrival& arrival) {
     cancel_token never;
     cancel_scope past_return(never);
-    send_ack(store);
+    try {
+        send_ack(store);
+    } catch (const CFileException&) {
+        arrival.last_acknowledgement_lost();
+    }
 }
 
 // A sender with chunks in flight can have several whole chunks here at once. They count as
@@ -114,11 +119,13 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
     std::array<std::uint8_t, 8> header{};
     if (load.Read(header.data(), header.size()) != header.size())
         return receive_outcome::header_short;
-    // Decoded before the acknowledgement, which is the last one for an empty file.
+    // Decoded before the acknowledgement, which is the last one for an empty file, and which
+    // a size that cannot be stored never gets.
     const std::uint64_t size = from_little_endian(header) ^ mask;
+    if (!arrival.size_announced(size)) return receive_outcome::size_refused;
     if (size == 0) {
         arrival.store_file();
-        send_last_ack(store);
+        send_last_ack(store, arrival);
         bar.carried(0, 0);
         return receive_outcome::done;
     }
@@ -163,7 +170,7 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
         done += n;
         if (last) {
             arrival.store_file();
-            send_last_ack(store);
+            send_last_ack(store, arrival);
         }
     }
     return receive_outcome::done;

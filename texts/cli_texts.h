@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -210,6 +211,24 @@ inline std::string round_trip_holds_the_sending(double round_trip_ms) {
                    ": с --in-flight 64 (или chunks_in_flight=64 в [transfer] на настройките) "
                    "изпращането ще е по-бързо"});
 }
+// A receiver that refused the size its sender announced: the size, the room for the file
+// where known, and, for a size that no real file has, the likely cause.
+inline std::string size_refused(std::uint64_t size, std::optional<std::uint64_t> room,
+                                bool start_values_likely_differ) {
+    std::string line = joined({"изпращачът обяви ", std::to_string(size), " байта"});
+    if (room) line += joined({", а мястото за файла е ", std::to_string(*room), " байта"});
+    if (start_values_likely_differ)
+        line +=
+            "; толкова голям файл няма: началните стойности на ключовия поток при двете "
+            "страни вероятно се различават";
+    return line;
+}
+// After an abandoned run, while a flush that it gave up on still waits for the disk.
+inline constexpr std::string_view waiting_for_the_disk =
+    "изчаквам диска да довърши започнатия запис; новият файл вече е изтрит";
+inline constexpr std::string_view sender_may_not_know =
+    "файлът е записан, но изпращачът може да не е разбрал: връзката прекъсна преди последното "
+    "потвърждение";
 
 // The progress line's fields that are words; duration is already formatted.
 inline std::string time_left(std::string_view duration) {
