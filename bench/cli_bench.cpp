@@ -151,7 +151,7 @@ double run_cli(const options& chosen, const contender& which, const std::filesys
     const unsigned receiver_port = free_port();
     const std::vector<std::pair<std::string, std::string>> environment{
         {"XDG_CONFIG_HOME", config.string()}};
-    const std::filesystem::path& program = which.before          ? chosen.cli_before
+    const std::filesystem::path& program = which.before                ? chosen.cli_before
                                            : which.name == "other-cli" ? chosen.other_cli
                                                                        : chosen.cli;
     std::vector<std::string> receive_args{program.string(),
