@@ -1,0 +1,456 @@
+// What one run of OK does to the real dialogs, offscreen, step by step, for every order an
+// exit can take. The start disables OK, folds the open number edit back with the typed number
+// in its label and disables the three labels; the end enables them again in a fixed order;
+// between the two each exit has its own order of message, new own number and bar put back.
+// Runs in a network namespace of its own, where the own numbers the dialogs show name
+// loopback; the other side runs on a thread of its own over loopback.
+#include <gtest/gtest.h>
+#include <QEvent>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ids/resource_ids.h"
+#include "platform/socket.h"
+#include "sessions/receive_session.h"
+#include "sessions/send_session.h"
+#include "tests/sessions/session_fixture.h"
+#include "tests/ui/dialog_test_support.h"
+#include "ui/receive_file.h"
+#include "ui/send_file.h"
+
+namespace {
+
+// What a run did to a dialog, in order: "enable <id> <0|1>" and "show <id> <0|1>" as a
+// control changes, "update <1|0>" for UpdateData(TRUE) and UpdateData(FALSE), "renew" for
+// renew_socket, "pos <n>" as the bar moves, "message <text>" for a message box.
+struct run_record {
+    std::vector<std::string> events;
+    bool recording = false;
+
+    void note(std::string event) {
+        if (recording) events.push_back(std::move(event));
+    }
+};
+
+// Writes down each change of the dialog's controls, all of them, and each move of its bar.
+class control_watch final : public QObject {
+  public:
+    control_watch(CDialog& dialog, run_record& record) : record_(record) {
+        for (const auto& [id, control] : dialog.controls()) {
+            ids_[control] = id;
+            control->installEventFilter(this);
+        }
+        connect(qobject_cast<QProgressBar*>(dialog.GetDlgItem(idc_progress)),
+                &QProgressBar::valueChanged, this,
+                [this](int value) { record_.note("pos " + std::to_string(value)); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto id = ids_.find(watched);
+        if (id == ids_.end()) return false;
+        const std::string control = " " + std::to_string(id->second);
+        switch (event->type()) {
+            case QEvent::EnabledChange:
+                record_.note("enable" + control +
+                             (static_cast<QWidget*>(watched)->isEnabled() ? " 1" : " 0"));
+                break;
+            case QEvent::ShowToParent:
+                record_.note("show" + control + " 1");
+                break;
+            case QEvent::HideToParent:
+                record_.note("show" + control + " 0");
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    run_record& record_;
+    std::map<QObject*, int> ids_;
+};
+
+// The real dialog, which also writes down its UpdateData passes and its renewals among the
+// changes of its controls.
+template <class dialog>
+class recorded_dialog final : public dialog {
+  public:
+    void renew_socket() override {
+        record.note("renew");
+        dialog::renew_socket();
+    }
+
+    run_record record;
+
+  protected:
+    void DoDataExchange(CDataExchange& dx) override {
+        record.note(dx.m_bSaveAndValidate ? "update 1" : "update 0");
+        dialog::DoDataExchange(dx);
+    }
+
+  private:
+    control_watch watch_{*this, record};
+};
+
+struct receive_traits {
+    using dialog = recorded_dialog<receive_file>;
+    static constexpr int edit = idc_sender_number;
+    static constexpr int label = idc_sender_label;
+    static std::u16string& label_member(dialog& d) { return d.sender_label; }
+};
+
+struct send_traits {
+    using dialog = recorded_dialog<send_file>;
+    static constexpr int edit = idc_recipient_number;
+    static constexpr int label = idc_recipient_label;
+    static std::u16string& label_member(dialog& d) { return d.recipient_label; }
+};
+
+// The steps of a run as the dialog takes them: "began" and "ended" stand for what the start
+// and the end do to the controls, "renew" for the renewal with its UpdateData(FALSE).
+std::vector<std::string> on_the_controls(const std::vector<std::string>& steps, int edit,
+                                         int label) {
+    const auto enable = [](int id, bool on) {
+        return "enable " + std::to_string(id) + (on ? " 1" : " 0");
+    };
+    const auto show = [](int id, bool on) {
+        return "show " + std::to_string(id) + (on ? " 1" : " 0");
+    };
+    std::vector<std::string> events;
+    for (const std::string& step : steps) {
+        if (step == "began") {
+            events.insert(events.end(),
+                          {enable(IDOK, false), "update 1", "update 0", show(edit, false),
+                           show(label, true), enable(label, false), enable(idc_own_label, false),
+                           enable(idc_file_label, false)});
+        } else if (step == "ended") {
+            events.insert(events.end(), {enable(label, true), enable(idc_own_label, true),
+                                         enable(idc_file_label, true), enable(IDOK, true)});
+        } else if (step == "renew") {
+            events.insert(events.end(), {"renew", "update 0"});
+        } else {
+            events.push_back(step);
+        }
+    }
+    return events;
+}
+
+// What stands around the dialog when OK is pressed.
+enum class scene {
+    no_file,               // no file chosen
+    missing,               // the file chosen is in a folder that does not exist, or is gone
+    dead_socket,           // the dialog's own socket closed
+    nobody_listens,        // the typed recipient does not listen
+    closed_before_header,  // the other side closes before the size header is through
+    closed_in_content,     // the other side closes once two chunks are through
+    source_ends_early,     // the file to send shrinks once its length has gone
+    carried,               // the other side is the other run: the file is carried
+};
+
+struct run_row {
+    const char* name;
+    bool receiving;
+    scene around;
+    // The run's steps, expanded by on_the_controls.
+    std::vector<std::string> steps;
+    // Typed into the number edit, which is open when OK is pressed, where the scene types no
+    // number of its own.
+    QString typed = QStringLiteral("pc7:512");
+};
+
+void PrintTo(const run_row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::string communication_error = "message грешка в комуникацията";
+
+const run_row rows[] = {
+    {"receive_without_a_file",
+     true,
+     scene::no_file,
+     {"began", "ended", "message трябва да избереш файл"}},
+    {"receive_without_a_file_or_a_number",
+     true,
+     scene::no_file,
+     {"began", "ended", "message трябва да избереш файл"},
+     QString()},
+    {"receive_into_a_missing_folder",
+     true,
+     scene::missing,
+     {"began", "ended", "message грешка при отварянето на файла"}},
+    {"receive_on_a_dead_socket",
+     true,
+     scene::dead_socket,
+     {"began", "message описанието не е гнездо", "renew", "ended"}},
+    {"receive_from_a_sender_that_closes_before_its_header",
+     true,
+     scene::closed_before_header,
+     {"began", "renew", "ended", communication_error}},
+    {"receive_from_a_sender_that_closes_in_the_content",
+     true,
+     scene::closed_in_content,
+     {"began", "pos 20", "pos 40", "renew", "pos 0", "ended", communication_error}},
+    {"receive_a_file",
+     true,
+     scene::carried,
+     {"began", "pos 40", "pos 81", "pos 0", "renew", "ended"}},
+    {"send_without_a_file",
+     false,
+     scene::no_file,
+     {"began", "ended", "message трябва да избереш файл"}},
+    {"send_without_a_file_or_a_number",
+     false,
+     scene::no_file,
+     {"began", "ended", "message трябва да избереш файл"},
+     QString()},
+    {"send_a_missing_file",
+     false,
+     scene::missing,
+     {"began", "ended", "message грешка при отварянето на файла"}},
+    {"send_from_a_dead_socket",
+     false,
+     scene::dead_socket,
+     {"began", "message описанието не е гнездо", "renew", "ended"}},
+    {"send_to_nobody",
+     false,
+     scene::nobody_listens,
+     {"began", "message опитът за свързване беше отхвърлен", "renew", "ended"}},
+    {"send_to_a_receiver_that_closes_before_the_header_ack",
+     false,
+     scene::closed_before_header,
+     {"began", "renew", "ended", communication_error}},
+    {"send_to_a_receiver_that_closes_during_a_chunk_ack",
+     false,
+     scene::closed_in_content,
+     {"began", "pos 40", "pos 0", "renew", "ended", communication_error}},
+    {"send_a_file_that_ends_before_its_length",
+     false,
+     scene::source_ends_early,
+     {"began", "pos 20", "pos 0", "renew", "ended",
+      "message грешка при четенето на данни от файла"}},
+    {"send_a_file",
+     false,
+     scene::carried,
+     {"began", "pos 40", "pos 81", "pos 0", "renew", "ended"}},
+};
+
+QString q(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
+
+void click(QWidget* control) {
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+class run_sequence : public session_test, public testing::WithParamInterface<run_row> {
+  protected:
+    void SetUp() override {
+        session_test::SetUp();
+        if (!loopback_is_the_only_interface())
+            GTEST_SKIP() << "needs a network namespace of its own";
+        write_bytes(sources / "source", content);
+    }
+    void TearDown() override {
+        if (script.joinable()) script.join();
+    }
+
+    template <class traits>
+    void run_and_check();
+
+    // What the dialog is given and who is on the other side, for the scene; returns the number
+    // to type where the scene has one.
+    template <class traits>
+    std::optional<QString> set_the_scene(typename traits::dialog& dialog, scene around);
+    // The other side's part, started once a receive dialog waits: timers fire only in its
+    // pump then.
+    void once_waiting(CDialog& dialog, std::function<void()> part) {
+        QTimer::singleShot(0, &dialog, std::move(part));
+    }
+
+    temp_folder sources;
+    const bytes content = pattern_bytes(10000, 5);
+    raw_peer peer;
+    std::thread script;
+    std::unique_ptr<recording_view> other;
+    std::unique_ptr<side_thread> other_run;
+};
+
+template <class traits>
+std::optional<QString> run_sequence::set_the_scene(typename traits::dialog& dialog, scene around) {
+    const bool receiving = traits::label == idc_sender_label;
+    const QString source = q(sources.file("source"));
+    std::deque<std::optional<QString>> chosen;
+    switch (around) {
+        case scene::no_file:
+            break;
+        case scene::missing:
+            chosen.push_back(receiving ? q(folder.file("missing/target"))
+                                       : q(sources.file("gone")));
+            break;
+        default:
+            chosen.push_back(receiving ? q(target()) : source);
+            break;
+    }
+    if (!chosen.empty()) {
+        const file_dialog_script files(chosen);
+        click(dialog.GetDlgItem(idc_file_label));
+    }
+
+    const unsigned own_port = q(dialog.own_number).section(':', -1).toUInt();
+    switch (around) {
+        case scene::no_file:
+        case scene::missing:
+            return std::nullopt;
+        case scene::dead_socket:
+            dialog.socket()->Close();
+            return std::nullopt;
+        case scene::nobody_listens:
+            return q(dotted_loopback_number(peer.port()));
+        case scene::closed_before_header:
+            if (receiving) {
+                once_waiting(dialog, [this, own_port] {
+                    script = std::thread([this, own_port] {
+                        ASSERT_TRUE(peer.connect(own_port));
+                        peer.send({1, 2, 3});
+                        peer.close();
+                    });
+                });
+                return q(peer.number());
+            }
+            peer.listen();
+            script = std::thread([this] {
+                ASSERT_TRUE(peer.accept());
+                EXPECT_EQ(peer.receive(8).size(), 8u);
+                peer.close();
+            });
+            return q(dotted_loopback_number(peer.port()));
+        case scene::closed_in_content:
+            if (receiving) {
+                once_waiting(dialog, [this, own_port] {
+                    script = std::thread([this, own_port] {
+                        ASSERT_TRUE(peer.connect(own_port));
+                        peer.send(expected_header(20000));
+                        EXPECT_EQ(peer.receive(1).size(), 1u);
+                        peer.send(pattern_bytes(3 * 4096));
+                        EXPECT_EQ(peer.receive(3).size(), 3u);
+                        peer.close();
+                    });
+                });
+                return q(peer.number());
+            }
+            // Two chunks acknowledged, the third, the last, never.
+            peer.listen();
+            script = std::thread([this] {
+                ASSERT_TRUE(peer.accept());
+                EXPECT_EQ(peer.receive(8).size(), 8u);
+                peer.send({1});
+                for (int chunk = 0; chunk < 2; ++chunk) {
+                    EXPECT_EQ(peer.receive(4096).size(), 4096u);
+                    peer.send({1});
+                }
+                EXPECT_EQ(peer.receive(10000 - 2 * 4096).size(), 10000u - 2 * 4096);
+                peer.close();
+            });
+            return q(dotted_loopback_number(peer.port()));
+        case scene::source_ends_early: {
+            // 20000 bytes announced, 9000 left once the header is through: the third chunk
+            // cannot be read whole.
+            write_bytes(sources / "source", pattern_bytes(20000));
+            const std::filesystem::path path = sources / "source";
+            peer.listen();
+            script = std::thread([this, path] {
+                ASSERT_TRUE(peer.accept());
+                EXPECT_EQ(peer.receive(8).size(), 8u);
+                std::filesystem::resize_file(path, 9000);
+                peer.send({1});
+                for (int chunk = 0; chunk < 2; ++chunk) {
+                    EXPECT_EQ(peer.receive(4096).size(), 4096u);
+                    peer.send({1});
+                }
+                EXPECT_TRUE(peer.closed_by_other_side());
+            });
+            return q(dotted_loopback_number(peer.port()));
+        }
+        case scene::carried:
+            if (receiving) {
+                other = std::make_unique<recording_view>(sources.file("source"), dialog.own_number);
+                once_waiting(dialog, [this] {
+                    other_run = std::make_unique<side_thread>([this] { run_send(*other); });
+                });
+            } else {
+                other = std::make_unique<recording_view>(target(), dialog.own_number);
+                other_run = std::make_unique<side_thread>([this] { run_receive(*other); });
+                other_run->ready();
+            }
+            return q(other->own_number());
+    }
+    return std::nullopt;
+}
+
+template <class traits>
+void run_sequence::run_and_check() {
+    const run_row& row = GetParam();
+    typename traits::dialog dialog;
+    message_recorder messages([&dialog](const shown_message& shown) {
+        dialog.record.note("message " + shown.text.toStdString());
+    });
+    QString typed;
+    std::u16string own_before;
+    run_modal(dialog, [&] {
+        own_before = dialog.own_number;
+        typed = set_the_scene<traits>(dialog, row.around).value_or(row.typed);
+        // The edit is still open, and without the focus, when OK is pressed: the run folds it
+        // back itself.
+        click(dialog.GetDlgItem(traits::label));
+        QTest::keyClicks(dialog.GetDlgItem(traits::edit), typed);
+        dialog.record.recording = true;
+        click(dialog.GetDlgItem(IDOK));  // returns once the run has ended
+        dialog.record.recording = false;
+        if (script.joinable()) script.join();
+        if (other_run) other_run->join();
+        click(dialog.GetDlgItem(IDCANCEL));
+    });
+
+    EXPECT_EQ(dialog.record.events, on_the_controls(row.steps, traits::edit, traits::label));
+    for (const shown_message& shown : messages.messages) EXPECT_EQ(shown.caption, "грешка");
+    // The label shows the number typed, or its earlier text when none was.
+    const QString label = typed.isEmpty() ? QStringLiteral("въведи") : typed;
+    EXPECT_EQ(GetWindowText(dialog.GetDlgItem(traits::label)), label);
+    EXPECT_EQ(q(traits::label_member(dialog)), label);
+    const bool renewed = std::ranges::find(row.steps, "renew") != row.steps.end();
+    EXPECT_EQ(dialog.own_number != own_before, renewed);
+    if (other) {
+        EXPECT_TRUE(other->messages.empty()) << testing::PrintToString(other->messages);
+    }
+    if (row.around == scene::carried)
+        EXPECT_EQ(read_bytes(folder.path() / "target"), content);
+    else
+        expect_target_untouched();
+}
+
+TEST_P(run_sequence, takes_the_steps_of_its_exit_in_order) {
+    if (GetParam().receiving)
+        run_and_check<receive_traits>();
+    else
+        run_and_check<send_traits>();
+}
+
+INSTANTIATE_TEST_SUITE_P(exits, run_sequence, testing::ValuesIn(rows),
+                         [](const testing::TestParamInfo<run_row>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
