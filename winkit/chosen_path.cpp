@@ -1,4 +1,4 @@
-#include "ui/chosen_path.h"
+#include "winkit/chosen_path.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ui/controls.h"
+#include "winkit/controls.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
@@ -13,15 +13,12 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-#include "ui/static_control_accessible.h"
-
 static_control::static_control(bool notify, QWidget* parent) : QLabel(parent), notify_(notify) {
     // A static shows its text as it is: no markup, and an ampersand stays an ampersand.
     setTextFormat(Qt::PlainText);
     // Text that does not fit is cut at the right edge rather than wrapped out of sight below.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(false);
-    install_static_control_accessibility();
     if (notify_) setCursor(Qt::PointingHandCursor);
 }
 

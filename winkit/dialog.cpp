@@ -1,4 +1,4 @@
-#include "ui/dialog.h"
+#include "winkit/dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,28 +9,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <stdexcept>
 
-#include "texts/window_texts.h"
-#include "ui/controls.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_font.h"
-#include "ui/message_box.h"
-#include "ui/program_icon.h"
-#include "ui/qt_text.h"
-#include "ui/window_menu.h"
+#include "winkit/controls.h"
+#include "winkit/dialog_builder.h"
+#include "winkit/dialog_font.h"
+#include "winkit/window_menu.h"
 
 namespace {
 
 std::vector<CDialog*>& modal_stack() {
     static std::vector<CDialog*> stack;
     return stack;
-}
-
-const dialog_template& template_or_throw(int id) {
-    const dialog_template* t = find_dialog_template(id);
-    if (!t) throw std::invalid_argument("no dialog template with this id");
-    return *t;
 }
 
 Qt::WindowFlags window_flags(const dialog_template& t) {
@@ -76,8 +65,7 @@ void SetWindowText(QWidget* window, const QString& text) {
     }
 }
 
-CDialog::CDialog(int template_id) : QDialog(nullptr), template_(&template_or_throw(template_id)) {
-    use_program_icon();
+CDialog::CDialog(const dialog_template& layout) : QDialog(nullptr), template_(&layout) {
     setWindowFlags(window_flags(*template_));
     setWindowTitle(QString::fromUtf16(template_->caption));
     setFont(dialog_layout_font());
@@ -86,7 +74,6 @@ CDialog::CDialog(int template_id) : QDialog(nullptr), template_(&template_or_thr
     controls_ = build_controls(*this, *template_);
     const QFont text_font = dialog_text_font(font());
     for (const auto& [id, control] : controls_) control->setFont(text_font);
-    describe_controls();
 }
 
 CDialog::~CDialog() = default;
@@ -137,7 +124,7 @@ bool CDialog::UpdateData(bool save_and_validate) {
 }
 
 void CDialog::MessageBox(const QString& text, const QString& caption) {
-    show_message_box(this, caption, text);
+    services_.message_box(this, caption, text);
 }
 
 CMenu* CDialog::GetSystemMenu(bool revert) {
@@ -145,7 +132,9 @@ CMenu* CDialog::GetSystemMenu(bool revert) {
         system_menu_.reset();
         return nullptr;
     }
-    if (!system_menu_) system_menu_ = std::make_unique<CMenu>(*this);
+    if (!system_menu_)
+        system_menu_ = std::make_unique<CMenu>(*this, template_->style,
+                                               [this](unsigned id) { OnSysCommand(id, 0); });
     return system_menu_.get();
 }
 
@@ -236,15 +225,6 @@ void CDialog::make_clickable_statics_tab_stops() {
         if (!(control->focusPolicy() & Qt::TabFocus)) continue;
         if (previous_tab_stop) QWidget::setTabOrder(previous_tab_stop, control);
         previous_tab_stop = control;
-    }
-}
-
-void CDialog::describe_controls() {
-    const auto texts = window_texts::accessible_texts(template_->id);
-    for (std::size_t i = 0; i < texts.size() && i < controls_.size(); ++i) {
-        QWidget* control = controls_[i].second;
-        if (!texts[i].name.empty()) control->setAccessibleName(qt_text(texts[i].name));
-        control->setAccessibleDescription(qt_text(texts[i].description));
     }
 }
 

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "res/dialog_template.h"
-#include "ui/dialog_units.h"
+#include "winkit/dialog_template.h"
+#include "winkit/dialog_units.h"
+#include "winkit/window_services.h"
 
 class CDialog;
 class CMenu;
@@ -40,18 +41,14 @@ enum notification {
 
 enum show_command { SW_HIDE = 0, SW_SHOW = 5 };
 
-// Window-menu commands of the platform's own.
-inline constexpr unsigned SC_MINIMIZE = 0xF020;
-inline constexpr unsigned SC_CLOSE = 0xF060;
-
-// A dialog made from one of the templates in res/: the controls are built when the object is
-// constructed, DoModal runs OnInitDialog and then a modal loop until EndDialog. Esc and the
-// close box run the virtual OnCancel; Enter presses the default button, or runs OnOK when the
-// dialog has none.
+// A dialog made from a template, which must outlive it: the controls are built when the
+// object is constructed, DoModal runs OnInitDialog and then a modal loop until EndDialog. Esc
+// and the close box run the virtual OnCancel; Enter presses the default button, or runs OnOK
+// when the dialog has none.
 class CDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit CDialog(int template_id);
+    explicit CDialog(const dialog_template& layout);
     ~CDialog() override;
 
     int DoModal();
@@ -60,8 +57,12 @@ class CDialog : public QDialog {
     // The control with this id, or null.
     QWidget* GetDlgItem(int id) const;
     bool UpdateData(bool save_and_validate = true);
-    // MB_OK: the caption, the text, an OK button, owned by this dialog.
+    // MB_OK: the caption, the text, an OK button, owned by this dialog; through services().
     void MessageBox(const QString& text, const QString& caption);
+    // Where this dialog's message boxes and file dialogs go: the desktop's own until they are
+    // replaced, or given by the window that opens this one.
+    window_services& services() { return services_; }
+    const window_services& services() const { return services_; }
     // The window menu (right click, Shift+F10 or the Menu key), made on first use.
     CMenu* GetSystemMenu(bool revert);
     void ShowWindow(show_command command);
@@ -107,12 +108,11 @@ class CDialog : public QDialog {
   private:
     void bind_notification(int id, notification code, std::function<void()> handler);
     void focus_first_tab_stop();
-    // Each control's name and description for a screen reader, from texts/.
-    void describe_controls();
     void place_over_owner();
     bool has_default_button() const;
 
     const dialog_template* template_;
+    window_services services_;
     std::vector<std::pair<int, QWidget*>> controls_;
     std::unique_ptr<CMenu> system_menu_;
     std::optional<QPoint> left_at_;  // where SW_HIDE found the window

@@ -1,10 +1,11 @@
-#include "ui/dialog_builder.h"
+#include "winkit/dialog_builder.h"
 
 #include <QPushButton>
 
-#include "ui/controls.h"
-#include "ui/dialog_units.h"
-#include "ui/progress_control.h"
+#include "winkit/controls.h"
+#include "winkit/dialog_units.h"
+#include "winkit/progress_control.h"
+#include "winkit/static_control_accessible.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ Qt::FocusPolicy focus_policy(const control_template& c) {
 }  // namespace
 
 std::vector<std::pair<int, QWidget*>> build_controls(QWidget& dialog, const dialog_template& tmpl) {
+    // A screen reader reads the statics as the kit's own kind of control.
+    install_static_control_accessibility();
     const dialog_base_units base = base_units_of(dialog.font());
     std::vector<std::pair<int, QWidget*>> controls;
     QWidget* previous_tab_stop = nullptr;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "res/dialog_template.h"
+#include "winkit/dialog_template.h"
 
 // Makes the controls of a template as children of the dialog, placed in pixels from the
 // dialog's font, and sets the tab order to the template order. Returns (id, control) in

@@ -1,4 +1,4 @@
-#include "ui/dialog_font.h"
+#include "winkit/dialog_font.h"
 
 #include <QApplication>
 

@@ -4,10 +4,11 @@
 #include <span>
 
 // A dialog template as data: the window's frame, then one row per control in template order,
-// which is also the tab order. Positions and sizes are in dialog units.
+// which is also the tab order. Positions and sizes are in dialog units. The kit builds a
+// dialog from one; the program that uses the kit keeps its own templates.
 
-// Window and control styles, named as the templates name them. Only the styles the
-// program's templates use are here; each kind of control reads the ones that apply to it.
+// Window and control styles, named as the templates name them. Only the styles that the kit
+// renders are here; each kind of control reads the ones that apply to it.
 enum window_style : std::uint32_t {
     WS_CHILD = 1u << 0,
     WS_VISIBLE = 1u << 1,
@@ -59,6 +60,3 @@ struct dialog_template {
     int font_weight;
     std::span<const control_template> controls;
 };
-
-// Null for an id that has no template.
-const dialog_template* find_dialog_template(int id);

@@ -1,4 +1,4 @@
-#include "ui/dialog_units.h"
+#include "winkit/dialog_units.h"
 
 #include <QFontMetrics>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/dropped_file.h"
+#include "winkit/dropped_file.h"
 
 #include <QFileInfo>
 #include <QList>

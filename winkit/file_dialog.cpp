@@ -1,21 +1,16 @@
-#include "ui/file_dialog.h"
+#include "winkit/file_dialog.h"
 
 #include <QFileDialog>
 #include <QStringList>
-#include <utility>
 
-#include "ui/file_dialog_look.h"
-#include "ui/program_icon.h"
-
-namespace {
+#include "winkit/file_dialog_look.h"
 
 std::optional<QString> run_qt_file_dialog(file_dialog_kind kind) {
-    use_program_icon();
     QFileDialog dialog(nullptr);
     dialog.setAcceptMode(kind == file_dialog_kind::save ? QFileDialog::AcceptSave
                                                         : QFileDialog::AcceptOpen);
     // AnyFile for both: the open dialog takes the name of a file that does not exist, and
-    // opening it is left to the transfer, which reports it.
+    // opening it is left to the caller, which reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // Qt's own dialog speaks the program's Bulgarian; a desktop's native one speaks the
@@ -26,20 +21,4 @@ std::optional<QString> run_qt_file_dialog(file_dialog_kind kind) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
     return chosen.front();
-}
-
-file_dialog_sink& current_sink() {
-    static file_dialog_sink sink = run_qt_file_dialog;
-    return sink;
-}
-
-}  // namespace
-
-file_dialog_sink set_file_dialog_sink(file_dialog_sink sink) {
-    if (!sink) sink = run_qt_file_dialog;
-    return std::exchange(current_sink(), std::move(sink));
-}
-
-std::optional<QString> choose_file(file_dialog_kind kind) {
-    return current_sink()(kind);
 }

@@ -1,4 +1,4 @@
-#include "ui/file_dialog_look.h"
+#include "winkit/file_dialog_look.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -15,7 +15,7 @@
 #include <array>
 
 #include "texts/window_texts.h"
-#include "ui/qt_text.h"
+#include "winkit/qt_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/progress_control.h"
+#include "winkit/progress_control.h"
 
 #include <QPainter>
 

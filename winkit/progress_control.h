@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QProgressBar>
 
-// Progress bar 1003 as its template draws it: smooth, no text and no border. A flat track a
-// shade darker than the window shows where the bar is even at 0 %; the filled part has the
-// selection colour.
+// A template's progress bar ("msctls_progress32") as PBS_SMOOTH draws it: no text and no
+// border. A flat track a shade darker than the window shows where the bar is even at 0 %; the
+// filled part has the selection colour.
 class progress_control : public QProgressBar {
     Q_OBJECT
   public:

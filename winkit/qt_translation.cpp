@@ -1,4 +1,4 @@
-#include "ui/qt_translation.h"
+#include "winkit/qt_translation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

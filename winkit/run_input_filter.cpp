@@ -1,4 +1,4 @@
-#include "ui/run_input_filter.h"
+#include "winkit/run_input_filter.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -5,11 +5,12 @@
 
 class QWidget;
 
-// While OK's transfer runs, the pump dispatches events so that windows repaint and the
-// progress bar moves; user input must not reach the windows in that time. Installed on the
-// application for one run, this filter drops input to every window except modal ones other
-// than the dialog (the message boxes the run shows), and turns the three ways of closing the
-// dialog (its Cancel button, Esc in it, its close box) into one call of on_cancel.
+// While a handler of the dialog waits in a blocking call, the pump dispatches events so that
+// windows repaint and a progress bar moves; user input must not reach the windows in that
+// time. Installed on the application for one such run, this filter drops input to every
+// window except modal ones other than the dialog (the message boxes the run shows), and turns
+// the three ways of closing the dialog (its Cancel button, Esc in it, its close box) into one
+// call of on_cancel.
 class run_input_filter : public QObject {
   public:
     run_input_filter(QWidget& dialog, QWidget& cancel_button, std::function<void()> on_cancel);

@@ -1,9 +1,9 @@
-#include "ui/static_control_accessible.h"
+#include "winkit/static_control_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "ui/controls.h"
+#include "winkit/controls.h"
 
 namespace {
 

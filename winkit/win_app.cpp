@@ -1,9 +1,9 @@
-#include "ui/win_app.h"
+#include "winkit/win_app.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "ui/qt_translation.h"
+#include "winkit/qt_translation.h"
 
 CWinApp::CWinApp(int& argc, char** argv)
     : application_(std::make_unique<QApplication>(argc, argv)) {
@@ -26,4 +26,8 @@ int CWinApp::ExitInstance() {
 
 void CWinApp::SetRegistryKey(const QString& key) {
     QCoreApplication::setOrganizationName(key);
+}
+
+void CWinApp::AfxMessageBox(const QString& text) {
+    services_.message_box(nullptr, QCoreApplication::applicationName(), text);
 }

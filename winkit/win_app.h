@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "winkit/window_services.h"
+
 class QApplication;
 class CDialog;
 
@@ -23,8 +25,15 @@ class CWinApp {
     // The key under which the settings live: here the organisation name of QSettings.
     void SetRegistryKey(const QString& key);
 
+    // A message box of the application's own, over no window, with the application's name
+    // as its caption, as the platform gives it; through services().
+    void AfxMessageBox(const QString& text);
+    // Where the application's own message boxes go; the main window is given them in turn.
+    window_services& services() { return services_; }
+
     CDialog* m_pMainWnd = nullptr;
 
   private:
     std::unique_ptr<QApplication> application_;
+    window_services services_;
 };

@@ -1,16 +1,16 @@
-#include "ui/window_menu.h"
+#include "winkit/window_menu.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QShortcut>
+#include <utility>
 
-#include "res/dialog_template.h"
 #include "texts/window_texts.h"
-#include "ui/dialog.h"
-#include "ui/qt_text.h"
+#include "winkit/dialog_template.h"
+#include "winkit/qt_text.h"
 
-CMenu::CMenu(CDialog& owner) : owner_(owner), menu_(&owner) {
-    const std::uint32_t style = owner.template_data().style;
+CMenu::CMenu(QWidget& owner, std::uint32_t style, std::function<void(unsigned id)> on_command)
+    : owner_(owner), on_command_(std::move(on_command)), menu_(&owner) {
     if (style & WS_MINIMIZEBOX)
         AppendMenu(MF_STRING, SC_MINIMIZE, qt_text(window_texts::minimize_item));
     if (style & WS_SYSMENU) AppendMenu(MF_STRING, SC_CLOSE, qt_text(window_texts::close_item));
@@ -35,8 +35,7 @@ bool CMenu::AppendMenu(unsigned flags, unsigned id, const QString& text) {
     }
     QAction* action = menu_.addAction(text);
     action->setData(id);
-    QObject::connect(action, &QAction::triggered, &owner_,
-                     [this, id] { owner_.OnSysCommand(id, 0); });
+    QObject::connect(action, &QAction::triggered, &owner_, [this, id] { on_command_(id); });
     return true;
 }
 

@@ -2,20 +2,27 @@
 
 #include <QMenu>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
-class CDialog;
 class QAction;
 class QShortcut;
+class QWidget;
 
 enum menu_flags : unsigned { MF_STRING = 0x0000, MF_SEPARATOR = 0x0800 };
 
-// A dialog's window menu. Window managers let no program add to their own menu, so this is
-// the dialog's context menu (right click, Shift+F10 or the Menu key), starting with the platform's
-// minimise and close items; every item sends its id to the dialog's OnSysCommand.
+// Window-menu commands of the platform's own.
+inline constexpr unsigned SC_MINIMIZE = 0xF020;
+inline constexpr unsigned SC_CLOSE = 0xF060;
+
+// A window's window menu. Window managers let no program add to their own menu, so this is
+// the window's context menu (right click, Shift+F10 or the Menu key), starting with the
+// platform's minimise and close items as the window's styles give them (WS_MINIMIZEBOX,
+// WS_SYSMENU); every item sends its id to on_command, the window's OnSysCommand.
 class CMenu {
   public:
-    explicit CMenu(CDialog& owner);
+    CMenu(QWidget& owner, std::uint32_t style, std::function<void(unsigned id)> on_command);
     ~CMenu();
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
@@ -28,7 +35,8 @@ class CMenu {
     QAction* item(unsigned id) const;
 
   private:
-    CDialog& owner_;
+    QWidget& owner_;
+    std::function<void(unsigned id)> on_command_;
     QMenu menu_;
     // Children of the owner, so that they work in its window.
     std::vector<QShortcut*> open_shortcuts_;

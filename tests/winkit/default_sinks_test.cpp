@@ -1,5 +1,6 @@
-// The real message box and file dialogs behind the sinks: what the user is shown, and that
-// the file dialogs neither ask before overwriting nor insist that the file exist.
+// The desktop's own message box and file dialogs, which a window's services hold by default:
+// what the user is shown, and that the file dialogs neither ask before overwriting nor insist
+// that the file exist.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFile>
@@ -10,9 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/ui/dialog_test_support.h"
-#include "ui/file_dialog.h"
-#include "ui/message_box.h"
+#include "winkit/file_dialog.h"
+#include "winkit/message_box.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(message_box, shows_caption_and_text_with_no_icon_and_only_ok) {
         parent = box->parentWidget();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
-    show_message_box(&owner, QStringLiteral("грешка"), QStringLiteral("трябва да избереш файл"));
+    show_qt_message_box(&owner, QStringLiteral("грешка"), QStringLiteral("трябва да избереш файл"));
     EXPECT_FALSE(guard.fired);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QMessageBox::Ok);
@@ -94,7 +94,7 @@ TEST_P(default_file_dialog, takes_the_name_without_asking) {
         dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    const std::optional<QString> chosen = choose_file(GetParam().kind);
+    const std::optional<QString> chosen = run_qt_file_dialog(GetParam().kind);
     EXPECT_FALSE(guard.fired);  // no question asked on the way
     EXPECT_FALSE(had_owner);
     ASSERT_TRUE(chosen);
@@ -114,7 +114,7 @@ TEST(default_file_dialog, cancel_gives_nothing) {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
-    EXPECT_FALSE(choose_file(file_dialog_kind::open));
+    EXPECT_FALSE(run_qt_file_dialog(file_dialog_kind::open));
     EXPECT_FALSE(guard.fired);
 }
 

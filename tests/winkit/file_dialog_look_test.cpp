@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <map>
 
-#include "ui/file_dialog.h"
-#include "ui/file_dialog_look.h"
+#include "winkit/file_dialog.h"
+#include "winkit/file_dialog_look.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_P(file_dialog_look, is_bulgarian_under_another_language) {
     QObject context;
     seen_dialog seen;
     read_next_dialog(context, seen);
-    EXPECT_FALSE(choose_file(GetParam()));
+    EXPECT_FALSE(run_qt_file_dialog(GetParam()));
     ASSERT_TRUE(seen.seen);
     ASSERT_EQ(seen.entries.size(), 3u);
 

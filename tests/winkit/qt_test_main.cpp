@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
-#include "ui/qt_translation.h"
+#include "winkit/qt_translation.h"
 
 int main(int argc, char** argv) {
     // No display is needed, for the tests or for listing them.
