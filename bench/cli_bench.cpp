@@ -27,23 +27,29 @@ namespace {
 struct contender {
     std::string name;
     bool cli;
+    bool before = false;                     // the --cli-before program
     std::vector<std::string> receive_flags;  // cli: extra options; else the side code
     std::vector<std::string> send_flags;
 };
 
 const std::vector<contender> all_contenders{
-    {"cli", true, {}, {}},
-    {"cli-flush-at-end", true, {"--flush-at-end"}, {}},
-    {"cli-in-flight-64", true, {}, {"--in-flight", "64"}},
-    {"cli-both", true, {"--flush-at-end"}, {"--in-flight", "64"}},
-    {"plain", false, {"plain"}, {}},
-    {"plain-no-flush", false, {"plain-no-flush"}, {}},
-    {"stream", false, {"stream"}, {}},
+    {"cli", true, false, {}, {}},
+    {"cli-flush-at-end", true, false, {"--flush-at-end"}, {}},
+    {"cli-in-flight-64", true, false, {}, {"--in-flight", "64"}},
+    {"cli-both", true, false, {"--flush-at-end"}, {"--in-flight", "64"}},
+    {"cli-both-1024", true, false, {"--flush-at-end"}, {"--in-flight", "1024"}},
+    {"plain", false, false, {"plain"}, {}},
+    {"plain-no-flush", false, false, {"plain-no-flush"}, {}},
+    {"stream", false, false, {"stream"}, {}},
 };
 const std::vector<std::string> baselines{"plain", "plain-no-flush", "stream"};
 
 struct options {
     std::filesystem::path cli;
+    std::filesystem::path cli_before;  // empty: no such contenders
+    // --other-cli: another build of halvik-cli, as the receiver of one more contender
+    // ("other-cli", the defaults), to set two builds side by side.
+    std::filesystem::path other_cli;
     std::filesystem::path tmpfs_dir = "/dev/shm";
     std::filesystem::path disk_dir = "/var/tmp";
     std::vector<std::uint64_t> sizes = parse_sizes("1M,64M,1G");
@@ -55,15 +61,19 @@ struct options {
 void usage(std::FILE* out) {
     std::fprintf(
         out,
-        "usage: halvik_cli_bench [--cli PATH] [--tmpfs DIR] [--disk DIR] [--sizes LIST]\n"
-        "                        [--targets tmpfs,disk] [--only NAME,...] [--runs N]\n"
+        "usage: halvik_cli_bench [--cli PATH] [--cli-before PATH] [--tmpfs DIR] [--disk DIR]\n"
+        "                        [--sizes LIST] [--targets tmpfs,disk] [--only NAME,...]\n"
+        "                        [--runs N]\n"
         "  Carries each size with each contender, N rounds, the contenders taking turns in\n"
         "  each round, on tmpfs and on disk. Prints the median speed of each contender and\n"
         "  its ratio to each baseline: the median of the per-round ratios and their range.\n"
         "  --cli defaults to ../cli/halvik-cli beside this program; --disk to /var/tmp.\n"
+        "  [--other-cli PATH] adds the contender other-cli: that build as the receiver.\n"
         "  Contenders: cli (the defaults), cli-flush-at-end, cli-in-flight-64, cli-both\n"
-        "  (both modes), plain (lock-step, fdatasync per chunk), plain-no-flush, stream\n"
-        "  (no acks, one fdatasync at the end).\n");
+        "  (both modes), cli-both-1024 (both, 1024 in flight), plain (lock-step, fdatasync\n"
+        "  per chunk), plain-no-flush, stream (no acks, one fdatasync at the end).\n"
+        "  --cli-before adds each cli contender run with that program too, as NAME@before,\n"
+        "  and the ratio of each to its twin, round by round.\n");
 }
 
 std::vector<std::string> split(const std::string& list) {
@@ -91,6 +101,10 @@ options parse_options(int argc, char** argv) {
         const std::string value = argv[++i];
         if (flag == "--cli")
             chosen.cli = value;
+        else if (flag == "--cli-before")
+            chosen.cli_before = value;
+        else if (flag == "--other-cli")
+            chosen.other_cli = value;
         else if (flag == "--tmpfs")
             chosen.tmpfs_dir = value;
         else if (flag == "--disk")
@@ -108,6 +122,7 @@ options parse_options(int argc, char** argv) {
     }
     if (chosen.runs < 1) throw std::invalid_argument("--runs");
     for (const std::string& name : chosen.contenders) {
+        if (name == "other-cli" && !chosen.other_cli.empty()) continue;
         if (std::none_of(all_contenders.begin(), all_contenders.end(),
                          [&](const contender& which) { return which.name == name; }))
             throw std::invalid_argument("--only " + name);
@@ -136,7 +151,10 @@ double run_cli(const options& chosen, const contender& which, const std::filesys
     const unsigned receiver_port = free_port();
     const std::vector<std::pair<std::string, std::string>> environment{
         {"XDG_CONFIG_HOME", config.string()}};
-    std::vector<std::string> receive_args{chosen.cli.string(),
+    const std::filesystem::path& program = which.before                ? chosen.cli_before
+                                           : which.name == "other-cli" ? chosen.other_cli
+                                                                       : chosen.cli;
+    std::vector<std::string> receive_args{program.string(),
                                           "receive",
                                           target.string(),
                                           "--port",
@@ -145,7 +163,7 @@ double run_cli(const options& chosen, const contender& which, const std::filesys
                                           loopback_host() + ":" + std::to_string(sender_port),
                                           "--verbose"};
     receive_args.insert(receive_args.end(), which.receive_flags.begin(), which.receive_flags.end());
-    std::vector<std::string> send_args{chosen.cli.string(),
+    std::vector<std::string> send_args{program.string(),
                                        "send",
                                        source.string(),
                                        "--port",
@@ -235,6 +253,20 @@ int main(int argc, char** argv) {
                 chosen.contenders.end())
             contenders.push_back(which);
     }
+    if (!chosen.cli_before.empty()) {
+        const std::size_t own = contenders.size();
+        for (std::size_t k = 0; k < own; ++k) {
+            if (!contenders[k].cli) continue;
+            contender twin = contenders[k];
+            twin.name += "@before";
+            twin.before = true;
+            contenders.push_back(twin);
+        }
+    }
+    if (!chosen.other_cli.empty() &&
+        (chosen.contenders.empty() || std::find(chosen.contenders.begin(), chosen.contenders.end(),
+                                                "other-cli") != chosen.contenders.end()))
+        contenders.push_back({"other-cli", true, false, {}, {}});
     try {
         AfxSocketInit();
         if (!std::filesystem::exists(chosen.cli))
@@ -281,6 +313,21 @@ int main(int argc, char** argv) {
             }
             for (const std::string& target_name : chosen.targets)
                 print_size(target_name, size, seconds[target_name], contenders);
+            // Each program against the one before, round by round.
+            for (const std::string& target_name : chosen.targets) {
+                for (const contender& which : contenders) {
+                    if (!which.before) continue;
+                    const std::string own = which.name.substr(0, which.name.size() - 7);
+                    std::vector<double> ratios;
+                    for (int r = 0; r < chosen.runs; ++r)
+                        ratios.push_back(seconds[target_name][which.name][r] /
+                                         seconds[target_name][own][r]);
+                    const ratio_range range = range_of(ratios);
+                    std::printf("%s %7s %-17s / before %5.2f [%5.2f-%5.2f]\n", target_name.c_str(),
+                                size_text(size).c_str(), own.c_str(), range.median, range.low,
+                                range.high);
+                }
+            }
             // The same contender onto the disk against onto tmpfs, round by round.
             if (seconds.count("tmpfs") && seconds.count("disk")) {
                 for (const contender& which : contenders) {

@@ -19,9 +19,12 @@ namespace {
 }  // namespace
 
 cli_process::cli_process(const std::vector<std::string>& argv,
-                         const std::vector<std::pair<std::string, std::string>>& environment) {
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         input given) {
     int from_child[2];
     if (::pipe2(from_child, O_CLOEXEC) != 0) fail("pipe");
+    int to_child[2] = {-1, -1};
+    if (given == input::open_and_silent && ::pipe2(to_child, O_CLOEXEC) != 0) fail("pipe");
     std::vector<std::string> argv_text = argv;
     std::vector<char*> args;
     for (std::string& arg : argv_text) args.push_back(arg.data());
@@ -30,14 +33,14 @@ cli_process::cli_process(const std::vector<std::string>& argv,
     pid_ = ::fork();
     if (pid_ < 0) {
         const int error = errno;
-        ::close(from_child[0]);
-        ::close(from_child[1]);
+        for (int fd : {from_child[0], from_child[1], to_child[0], to_child[1]})
+            if (fd >= 0) ::close(fd);
         errno = error;
         fail("fork");
     }
     if (pid_ == 0) {
         for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-        const int nothing = ::open("/dev/null", O_RDONLY);
+        const int nothing = to_child[0] >= 0 ? to_child[0] : ::open("/dev/null", O_RDONLY);
         ::dup2(nothing, 0);
         ::dup2(from_child[1], 1);
         ::dup2(from_child[1], 2);
@@ -46,10 +49,13 @@ cli_process::cli_process(const std::vector<std::string>& argv,
     }
     ::close(from_child[1]);
     out_ = from_child[0];
+    if (to_child[0] >= 0) ::close(to_child[0]);
+    in_ = to_child[1];
 }
 
 cli_process::~cli_process() {
     if (out_ >= 0) ::close(out_);
+    if (in_ >= 0) ::close(in_);
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);

@@ -5,12 +5,16 @@
 #include <vector>
 
 // A program the benchmark starts, its standard output and error on one pipe, its standard
-// input empty. The process is killed and reaped if it still runs when this ends.
+// input empty, or a pipe that stays open with nothing in it. The process is killed and reaped
+// if it still runs when this ends.
 class cli_process {
   public:
+    enum class input { empty, open_and_silent };
+
     // argv[0] is the program's path; environment holds NAME=VALUE settings added to ours.
     cli_process(const std::vector<std::string>& argv,
-                const std::vector<std::pair<std::string, std::string>>& environment);
+                const std::vector<std::pair<std::string, std::string>>& environment,
+                input given = input::empty);
     ~cli_process();
     cli_process(const cli_process&) = delete;
     cli_process& operator=(const cli_process&) = delete;
@@ -23,12 +27,14 @@ class cli_process {
     // in output().
     int wait();
     const std::string& output() const noexcept { return output_; }
+    int pid() const noexcept { return pid_; }
 
   private:
     bool read_some();
 
     int pid_ = -1;
     int out_ = -1;
+    int in_ = -1;  // the open end of a silent standard input
     std::string output_;
     std::size_t seen_ = 0;
 };

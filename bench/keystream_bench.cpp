@@ -49,6 +49,26 @@ void fast_bytes(benchmark::State& run, keystream_path path, const keystream_word
     run.SetBytesProcessed(run.iterations() * run.range(0));
 }
 
+// The keystream as a transfer takes it: made ahead by the threads this machine gives it.
+// Timed by the clock, since the threads' work is not the caller's.
+void fast_ahead(benchmark::State& run, keystream_path path) {
+    if (!keystream_path_available(path)) {
+        run.SkipWithError("this CPU lacks the path");
+        return;
+    }
+    const unsigned helpers =
+        run.range(1) >= 0 ? static_cast<unsigned>(run.range(1)) : keystream_helpers_here();
+    keystream_fast fast(seeded_with(default_start_value()), path,
+                        keystream_helping{.threads = helpers, .after_bytes = 0});
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(run.range(0)));
+    for (auto _ : run) {
+        fast.xor_into(out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    run.SetBytesProcessed(run.iterations() * run.range(0));
+    run.counters["helpers"] = fast.helpers();
+}
+
 void fast_fill(benchmark::State& run, keystream_path path) {
     fast_bytes<false>(run, path, default_start_value());
 }
@@ -120,6 +140,18 @@ BENCHMARK_CAPTURE(fast_xor_into, portable, keystream_path::portable)->Arg(4096)-
 BENCHMARK_CAPTURE(fast_xor_into, x86_scalar, keystream_path::x86_scalar)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, avx2, keystream_path::avx2)->Arg(4096)->Arg(1 << 20);
 BENCHMARK_CAPTURE(fast_xor_into, bmi2, keystream_path::bmi2)->Arg(4096)->Arg(1 << 20);
+
+// Arguments: bytes per call, helpers (-1: as many as this machine gives).
+#define AHEAD(path)                                           \
+    BENCHMARK_CAPTURE(fast_ahead, path, keystream_path::path) \
+        ->Args({4096, -1})                                    \
+        ->Args({1 << 20, -1})                                 \
+        ->Args({4096, 1})                                     \
+        ->UseRealTime()
+AHEAD(portable);
+AHEAD(x86_scalar);
+AHEAD(avx2);
+AHEAD(bmi2);
 
 START_VALUE(default, default_start_value());
 START_VALUE(random_1, random_value(1));

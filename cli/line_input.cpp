@@ -9,10 +9,10 @@
 
 namespace {
 
-// The token's wake descriptor ends the wait at once; without one, this is how long a wait
-// goes before it looks at the token.
+// The token's wake descriptor ends the wait at once, so with one the wait sleeps until input
+// or a request comes; without one, this is how long a wait goes before it looks at the token.
 constexpr int check_interval_ms = 50;
-constexpr int idle_interval_ms = 1000;
+constexpr int until_woken = -1;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ line_read read_line(std::string& line, const cancel_token& token) {
     const int wake = token.wake_descriptor();
     pollfd entries[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
     const nfds_t count = wake >= 0 ? 2 : 1;
-    const int interval = wake >= 0 ? idle_interval_ms : check_interval_ms;
+    const int interval = wake >= 0 ? until_woken : check_interval_ms;
     for (;;) {
         if (token.requested()) return line_read::interrupted;
         entries[0].revents = entries[1].revents = 0;

@@ -22,14 +22,18 @@
 #include "cli/options.h"
 #include "cli/peer_number_check.h"
 #include "cli/socket_messages.h"
+#include "cli/speed_hints.h"
 #include "cli/terminal_view.h"
 #include "core/keystream.h"
+#include "core/stream_timing.h"
 #include "core/text.h"
 #include "platform/cancel_scope.h"
+#include "platform/file_flusher.h"
 #include "platform/path_checks.h"
 #include "platform/private_file.h"
 #include "platform/pump.h"
 #include "platform/readable_file.h"
+#include "platform/round_trip.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
 #include "platform/terminal.h"
@@ -301,11 +305,25 @@ int run(const cli_options& options) {
         if (!error) view.set_known_size(size);
     }
 
-    // Signals wake every wait through the token, so an idle wait need not look more often.
-    set_pump_hook([&view] { view.on_wait(); }, 1000);
+    // Signals wake every wait through the token, so a wait for the sender or for the first
+    // bytes sleeps until something happens. Once bytes flow, the progress line is redrawn
+    // every second, also while they stall.
+    set_pump_hook(
+        [&view] {
+            view.on_wait();
+            if (view.bytes_carried() > 0) set_pump_interval(1000);
+        },
+        pump_wait_until_woken);
+    speed_hints hints(
+        view.options(), [&view](const std::string& line) { view.say(line); },
+        [&view]() -> std::optional<std::chrono::microseconds> {
+            if (!view.socket()) return std::nullopt;
+            return smallest_round_trip(*view.socket());
+        });
     run_exit taken;
     {
         cancel_scope scope(interrupt_token);
+        stream_listening listening(hints);
         taken = receiving ? run_receive(view) : run_send(view);
     }
     set_pump_hook({});
@@ -319,6 +337,10 @@ int run(const cli_options& options) {
         say_why(view, taken, path, receiving, to_standard_output);
 
     view.finish(result == cli_result::success);
+    // An abandoned run leaves a flush to the disk that it could not wait for; the program
+    // ends once the disk has done it, and says why it has not ended yet.
+    if (given_up_flush_pending()) say(cli_texts::waiting_for_the_disk);
+    wait_for_flush_threads();
     // A cancelled run came from a signal; SIGINT when it cannot be told which.
     return exit_status(result, interrupt_signal() ? interrupt_signal() : SIGINT);
 }

@@ -8,6 +8,7 @@
 #include "cli/stream_break_line.h"
 #include "core/peer_number.h"
 #include "core/text.h"
+#include "core/transfer_stream.h"
 #include "platform/connection_setup.h"
 #include "platform/socket.h"
 #include "platform/terminal.h"
@@ -97,6 +98,16 @@ void terminal_view::connection_made() {
         print_line(cli_texts::connection_leaves_from(to_utf8(leaving), to_utf8(own_number_)));
 }
 
+void terminal_view::size_refused(std::uint64_t size, std::optional<std::uint64_t> room) {
+    print_line(cli_texts::size_refused(size, room, size >= implausible_size));
+    // This line says what happened to the stream; no other is needed.
+    broken_.reset();
+}
+
+void terminal_view::sender_may_not_know() {
+    print_line(std::string(cli_texts::sender_may_not_know));
+}
+
 // Said once, with the whole wait: the trying itself shows only in how long it takes.
 void terminal_view::connect_retrying(std::optional<unsigned> seconds_left) {
     if (!seconds_left || retrying_said_) return;
@@ -176,6 +187,10 @@ progress_bar& terminal_view::progress() {
 // next run on the same ports meets no TIME_WAIT of this one.
 void terminal_view::renew_socket() {
     close_own_socket(socket_, port_);
+}
+
+void terminal_view::say(const std::string& line) {
+    print_line(cli_texts::joined({cli_texts::program_name, ": ", line}));
 }
 
 void terminal_view::print_line(const std::u16string& text) {

@@ -50,6 +50,9 @@ class terminal_view : public transfer_view {
     // Ends the progress line: after a success it stays, at 100%; with verbose, a summary of
     // what was carried goes to standard output.
     void finish(bool succeeded);
+    // One of the program's own lines on standard error, "halvik-cli: " first, on a line of
+    // its own even while the progress line is drawn.
+    void say(const std::string& line);
     // The speed modes of this run, from the settings and the command line.
     void set_options(const transfer_options& options) { options_ = options; }
 
@@ -72,6 +75,8 @@ class terminal_view : public transfer_view {
     void connection_turned_away(const std::u16string& looked_up,
                                 const std::u16string& dotted) override;
     void connection_made() override;
+    void size_refused(std::uint64_t size, std::optional<std::uint64_t> room) override;
+    void sender_may_not_know() override;
     void stream_broken(const stream_break& why) override { broken_ = why; }
     int target_descriptor() const override { return target_descriptor_; }
     void connect_retrying(std::optional<unsigned> seconds_left) override;

@@ -6,12 +6,15 @@
 #include <numeric>
 #include <vector>
 
+#include "core/keystream/ahead.h"
 #include "core/keystream/decimation.h"
 #include "core/keystream/generators.h"
 #include "core/keystream/preparation.h"
 #include "core/keystream/raw_cycle.h"
 #include "core/keystream/scalar_step.h"
+#include "core/keystream/segments.h"
 #include "core/keystream/x86.h"
+#include "platform/quiet_thread.h"
 
 using namespace keystream_detail;
 
@@ -28,8 +31,10 @@ struct keystream_fast::engine {
     generator words;
     lane_generator lanes;
     decimator decimation;
-    // Keystream bytes made and not handed out yet: bytes [ready_begin, ready_end) of ready.
+    // Keystream bytes made and not handed out yet: [ready_begin, ready_end) from ready_bytes,
+    // which is ready or a segment made ahead.
     alignas(64) std::array<std::uint64_t, ready_capacity> ready{};
+    const std::uint8_t* ready_bytes = reinterpret_cast<const std::uint8_t*>(ready.data());
     std::size_t ready_begin = 0;
     std::size_t ready_end = 0;
     // Raw words, each block followed by its data-bit positions; on the vector paths two
@@ -39,8 +44,17 @@ struct keystream_fast::engine {
     // A short raw cycle's bytes once they repeat, and where the next refill starts in them.
     std::vector<std::uint8_t> period;
     std::size_t period_at = 0;
+    // Segments made ahead on threads of their own, once the helpers have started.
+    keystream_helping helping;
+    bool can_help = false;     // a keystream made by blocks, neither all zeros nor all ones
+    bool helpers_due = false;  // they are to start after helping.after_bytes
+    std::uint64_t handed_out = 0;
+    limbs words_u{};  // on the word paths, the block start as -u/q (for the helpers)
+    std::unique_ptr<segments_ahead> ahead;
 
-    engine(const keystream_state& state, keystream_path chosen);
+    engine(const keystream_state& state, keystream_path chosen, keystream_helping help);
+    void switch_to_segments();
+    void start_segments(const limbs& u);
     void push_raw_bit(unsigned bit);
     void push_data_bit(unsigned bit);
     void start_period(const std::vector<std::uint8_t>& cycle);
@@ -93,8 +107,15 @@ std::size_t keystream_short_period(const keystream_state& state) {
     return cycle.empty() ? 0 : byte_period(settled_data_bits(cycle, true));
 }
 
-keystream_fast::engine::engine(const keystream_state& state, keystream_path chosen)
-    : path(keystream_path_available(chosen) ? chosen : keystream_path::portable) {
+unsigned keystream_helpers_here() {
+    // One processor stays with the reader; more than four add little.
+    const unsigned spare = usable_processors() - 1;
+    return spare < 4 ? spare : 4;
+}
+
+keystream_fast::engine::engine(const keystream_state& state, keystream_path chosen,
+                               keystream_helping help)
+    : path(keystream_path_available(chosen) ? chosen : keystream_path::portable), helping(help) {
     const prepared_state prepared = prepare(state);
     words = prepared.words;
     lanes = prepared.lanes;
@@ -110,9 +131,50 @@ keystream_fast::engine::engine(const keystream_state& state, keystream_path chos
         start_period(cycle);
         return;
     }
+    // A stream that is all zeros or all ones from here is made as well by the blocks.
+    can_help = kind == tail::blocks && !lanes.fixed;
+    helpers_due = can_help && helping.threads > 0;
+    words_u = lanes.u;
+    if (helpers_due && helping.after_bytes == 0) {
+        start_segments(lanes.u);
+        return;
+    }
     to_bytes(ready.data(), ready_end / 8);
     if (kind == tail::blocks && (path == keystream_path::avx2 || path == keystream_path::bmi2))
         x86::start_lanes(lanes, blocks.data());
+}
+
+// At a refill: the vector paths have one block made and not decimated yet; it goes before the
+// segments, which start where the blocks would have gone on.
+void keystream_fast::engine::switch_to_segments() {
+    std::size_t whole = 0;
+    limbs u = words_u;
+    if (path == keystream_path::avx2 || path == keystream_path::bmi2) {
+        whole = x86::last_lane_block(path == keystream_path::bmi2, decimation, blocks.data(),
+                                     made_block, ready.data());
+        u = lanes.u;
+    }
+    ready_end = whole * 8;
+    start_segments(u);
+}
+
+// The whole bytes made so far come first; the bits short of a byte go before the first
+// segment's.
+void keystream_fast::engine::start_segments(const limbs& u) {
+    helpers_due = false;
+    const std::size_t whole_words = ready_end / 8;
+    ready[whole_words] = decimation.acc;
+    to_bytes(ready.data(), whole_words + 1);
+    partial_byte before;
+    before.bits = decimation.acc_bits % 8;
+    ready_end += decimation.acc_bits / 8;
+    if (before.bits != 0)
+        before.value = static_cast<std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(ready.data())[ready_end] >> (8 - before.bits));
+    decimation.acc = 0;
+    decimation.acc_bits = 0;
+    ahead = std::make_unique<segments_ahead>(
+        plan_segments(path, lanes, words.a, decimation.next_is_data), u, before, helping.threads);
 }
 
 void keystream_fast::engine::push_raw_bit(unsigned bit) {
@@ -163,8 +225,16 @@ void keystream_fast::engine::start_period(const std::vector<std::uint8_t>& cycle
 
 void keystream_fast::engine::refill() {
     ready_begin = 0;
+    if (ahead) {
+        const segments_ahead::bytes made = ahead->next();
+        ready_bytes = made.data;
+        ready_end = made.size;
+        return;
+    }
+    ready_bytes = reinterpret_cast<const std::uint8_t*>(ready.data());
     if (kind == tail::degenerate) return refill_degenerate();
     if (kind == tail::periodic) return refill_period();
+    if (helpers_due && handed_out >= helping.after_bytes) return switch_to_segments();
     std::size_t whole = 0;
     switch (path) {
         case keystream_path::portable:
@@ -181,10 +251,14 @@ void keystream_fast::engine::refill() {
                                          blocks.data(), made_block, ready.data());
             break;
     }
-    if (path == keystream_path::avx2 || path == keystream_path::bmi2)
+    if (path == keystream_path::avx2 || path == keystream_path::bmi2) {
         x86::to_bytes(ready.data(), whole);
-    else
+    } else {
         to_bytes(ready.data(), whole);
+        // lane_jumps[3] moves on by a block.
+        if (can_help)
+            words_u = montgomery_multiply(words_u, lanes.lane_jumps[3], lanes.q, lanes.q_neg_inv);
+    }
     ready_end = whole * 8;
 }
 
@@ -219,7 +293,7 @@ void keystream_fast::engine::emit(std::uint8_t* out, std::size_t n) {
     while (n > 0) {
         if (ready_begin == ready_end) refill();
         const std::size_t take = std::min(n, ready_end - ready_begin);
-        const auto* from = reinterpret_cast<const std::uint8_t*>(ready.data()) + ready_begin;
+        const std::uint8_t* from = ready_bytes + ready_begin;
         if constexpr (Xor) {
             if (vector)
                 x86::xor_bytes(out, from, take);
@@ -229,6 +303,7 @@ void keystream_fast::engine::emit(std::uint8_t* out, std::size_t n) {
             std::memcpy(out, from, take);
         }
         ready_begin += take;
+        handed_out += take;
         out += take;
         n -= take;
     }
@@ -238,7 +313,11 @@ keystream_fast::keystream_fast(const keystream_state& state)
     : keystream_fast(state, fastest_keystream_path()) {}
 
 keystream_fast::keystream_fast(const keystream_state& state, keystream_path path)
-    : engine_(std::make_unique<engine>(state, path)) {}
+    : keystream_fast(state, path, keystream_helping{}) {}
+
+keystream_fast::keystream_fast(const keystream_state& state, keystream_path path,
+                               keystream_helping helping)
+    : engine_(std::make_unique<engine>(state, path, helping)) {}
 
 keystream_fast::keystream_fast(keystream_fast&&) noexcept = default;
 keystream_fast& keystream_fast::operator=(keystream_fast&&) noexcept = default;
@@ -254,4 +333,15 @@ void keystream_fast::xor_into(std::uint8_t* data, std::size_t n) {
 
 keystream_path keystream_fast::path() const {
     return engine_->path;
+}
+
+void keystream_fast::add_helpers(unsigned threads) {
+    engine& e = *engine_;
+    if (e.ahead || e.helping.threads > 0 || threads == 0) return;
+    e.helping.threads = threads;
+    e.helpers_due = e.can_help;
+}
+
+unsigned keystream_fast::helpers() const {
+    return engine_->ahead ? engine_->ahead->helpers() : 0;
 }

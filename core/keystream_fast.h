@@ -18,6 +18,9 @@
 enum class keystream_path { portable, x86_scalar, avx2, bmi2 };
 
 bool keystream_path_available(keystream_path path);
+// Threads that suit this machine for making a keystream ahead: its spare processors, up to
+// four.
+unsigned keystream_helpers_here();
 // The path a generator takes unless told otherwise.
 keystream_path fastest_keystream_path();
 
@@ -35,6 +38,15 @@ bool keystream_becomes_constant(const keystream_state& state);
 // for a degenerate state.
 std::size_t keystream_short_period(const keystream_state& state);
 
+// Threads of a generator's own that make its bytes ahead, from independent places in the raw
+// stream, so that the caller only takes them; the same bytes either way. They start once
+// after_bytes have been taken, so that a short stream starts none; a thread the system
+// refuses is left out, and the caller makes its share.
+struct keystream_helping {
+    unsigned threads = 0;
+    std::uint64_t after_bytes = std::uint64_t{1} << 20;
+};
+
 class keystream_fast {
   public:
     // Continues where state is: the first byte is the one keystream_byte(state) would give
@@ -42,6 +54,7 @@ class keystream_fast {
     // keystream_byte would never return. A path the CPU lacks gives way to the portable one.
     explicit keystream_fast(const keystream_state& state);
     keystream_fast(const keystream_state& state, keystream_path path);
+    keystream_fast(const keystream_state& state, keystream_path path, keystream_helping helping);
     keystream_fast(keystream_fast&&) noexcept;
     keystream_fast& operator=(keystream_fast&&) noexcept;
     ~keystream_fast();
@@ -51,6 +64,12 @@ class keystream_fast {
     void xor_into(std::uint8_t* data, std::size_t n);
 
     keystream_path path() const;
+    // For a generator made without them: threads start making bytes ahead, as they would
+    // have been told at the start (after_bytes counts from the first byte).
+    void add_helpers(unsigned threads);
+    // The threads making bytes ahead: 0 before they start, when the caller makes the bytes,
+    // and for a keystream that is made once and copied or runs out into zeros.
+    unsigned helpers() const;
 
   private:
     struct engine;

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <memory>
 
 #include "core/stream_parts.h"
+#include "core/stream_timing.h"
 #include "core/transfer_stream.h"
 #include "platform/archive.h"
 #include "platform/file.h"
@@ -25,6 +27,7 @@ send_outcome send_lock_step(CFile& file, CArchive& load, CArchive& store,
                             chunk_keystream& content_keystream, progress_bar& bar,
                             std::uint64_t size) {
     chunk_buffer buffer;
+    stream_listener* const listener = stream_listening::on_this_thread();
     for (std::uint64_t done = 0; done < size;) {
         const auto n = static_cast<unsigned>(chunk_size(size, done));
         if (file.Read(buffer.data(), n) != n) return send_outcome::file_read_short;
@@ -34,6 +37,7 @@ send_outcome send_lock_step(CFile& file, CArchive& load, CArchive& store,
         // While the chunk travels and the receiver stores it.
         if (done + n < size) content_keystream.prepare(chunk_size(size, done + n));
         if (!ack_arrives(load)) return send_outcome::chunk_not_acknowledged;
+        if (listener != nullptr) listener->chunk_acknowledged(n);
         bar.carried(done + n, size);
         done += n;
     }
@@ -82,7 +86,7 @@ class acks_due {
 // at once, the chunks they make room for leave in one send instead of one each.
 class chunk_batch {
   public:
-    static constexpr unsigned limit = 16;
+    static constexpr unsigned limit = 64;
 
     std::uint8_t* next() noexcept { return bytes_.data() + used_; }
     void add(unsigned n) noexcept {
@@ -116,33 +120,40 @@ send_outcome send_windowed(CFile& file, CArchive& load, CArchive& store,
                            std::uint64_t size, unsigned window) {
     acks_due acks(load, bar, size);
     auto batch = std::make_unique<chunk_batch>();
+    content_keystream.make_ahead();
     for (std::uint64_t done = 0; done < size;) {
         if (acks.count() == window && !acks.take_oldest())
             return send_outcome::chunk_not_acknowledged;
         acks.take_arrived();
-        const unsigned room = window - acks.count();
-        while (done < size && batch->chunks() < room && batch->chunks() < chunk_batch::limit) {
+        const unsigned room = std::min(window - acks.count(), chunk_batch::limit);
+        // The chunks there is room for, read in one go: a file reads short only at its end, so
+        // the whole chunks before that are the ones chunk by chunk reads would give. A read
+        // that fails takes the chunks it was reading with it.
+        std::uint64_t wanted = 0;
+        for (unsigned k = 0; k < room && done + wanted < size; ++k)
+            wanted += chunk_size(size, done + wanted);
+        std::uint8_t* read_into = batch->next();
+        unsigned got = 0;
+        try {
+            got = file.Read(read_into, static_cast<unsigned>(wanted));
+        } catch (const CFileException&) {
+            if (!acks.take_all()) return send_outcome::chunk_not_acknowledged;
+            throw;
+        }
+        for (unsigned used = 0;;) {
             const auto n = static_cast<unsigned>(chunk_size(size, done));
-            unsigned got = 0;
-            try {
-                got = file.Read(batch->next(), n);
-            } catch (const CFileException&) {
-                batch->send(store);
-                if (!acks.take_all()) return send_outcome::chunk_not_acknowledged;
-                throw;
-            }
-            if (got != n) {
-                batch->send(store);
-                return acks.take_all() ? send_outcome::file_read_short
-                                       : send_outcome::chunk_not_acknowledged;
-            }
-            content_keystream.apply(batch->next(), n);
+            if (done == size || got - used < n) break;
+            content_keystream.apply(read_into + used, n);
             batch->add(n);
             acks.chunk_sent();
             done += n;
+            used += n;
             if (done < size) content_keystream.prepare(chunk_size(size, done));
         }
         batch->send(store);
+        if (got != wanted)
+            return acks.take_all() ? send_outcome::file_read_short
+                                   : send_outcome::chunk_not_acknowledged;
     }
     return acks.take_all() ? send_outcome::done : send_outcome::chunk_not_acknowledged;
 }

@@ -16,8 +16,15 @@ chunk_keystream::chunk_keystream(keystream_state& state, keystream_source source
     if (source == keystream_source::fast) fast_.emplace(state);
 }
 
+void chunk_keystream::make_ahead() {
+    if (ahead_ || !fast_) return;
+    ahead_ = true;
+    fast_->add_helpers(keystream_helpers_here());
+}
+
 void chunk_keystream::prepare(std::size_t n) {
     if (fast_) {
+        if (fast_->helpers() > 0) return;
         fast_->fill(pad_.data(), n);
     } else {
         for (std::size_t i = 0; i < n; ++i) pad_[i] = keystream_byte(state_);
@@ -26,7 +33,10 @@ void chunk_keystream::prepare(std::size_t n) {
 }
 
 void chunk_keystream::apply(std::uint8_t* data, std::size_t n) {
-    if (prepared_ == 0) prepare(n);
+    if (prepared_ == 0) {
+        if (fast_ && fast_->helpers() > 0) return fast_->xor_into(data, n);
+        prepare(n);
+    }
     std::size_t i = 0;
     // Eight bytes at a time; memcpy, since data has no alignment to rely on.
     for (; i + 8 <= n; i += 8) {

@@ -20,11 +20,20 @@ using chunk_buffer = std::array<std::uint8_t, chunk_limit>;
 
 // The content's keystream, one chunk ahead: prepare(n) makes the next n bytes while the loop
 // would otherwise only wait, apply uses them. Bytes are taken from the generator in the same
-// order and number as XORing byte by byte would take them.
+// order and number as XORing byte by byte would take them. When chunks travel several at a
+// time, so that the keystream of one can no longer be made while the loop waits for the
+// other side, threads of the generator's own make its bytes ahead (keystream_helpers_here),
+// past the first MiB.
 class chunk_keystream {
   public:
     chunk_keystream(keystream_state& state, keystream_source source);
 
+    // From now on, made ahead: for the sender with chunks in flight, for the receiver once
+    // chunks arrive together.
+    void make_ahead();
+
+    // Once threads make the bytes ahead there is nothing left to prepare, and apply takes
+    // them straight from where they were made.
     void prepare(std::size_t n);
     // data[i] ^= the next keystream byte; prepares them first if that was not done. The loops
     // prepare exactly the n of the chunk that comes next.
@@ -35,6 +44,7 @@ class chunk_keystream {
     std::optional<keystream_fast> fast_;
     chunk_buffer pad_;
     std::size_t prepared_ = 0;
+    bool ahead_ = false;
 };
 
 // The first eight keystream bytes, the first of them most significant.

@@ -23,12 +23,18 @@ class progress_bar {
 };
 
 enum class send_outcome { done, header_not_acknowledged, file_read_short, chunk_not_acknowledged };
-enum class receive_outcome { done, header_short, chunk_short };
+// size_refused: the receiver would not take the size that the header announced (see
+// file_arrival::size_announced); the header was never acknowledged.
+enum class receive_outcome { done, header_short, chunk_short, size_refused };
 
 inline constexpr std::uint64_t chunk_limit = 4096;
+// No file of 2^53 bytes (8 PiB) or more is sent in earnest: a header that announces one was
+// scrambled with a start value other than the receiver's, which gives a size of 2^53 or more
+// for all but about one pair of start values in 2048.
+inline constexpr std::uint64_t implausible_size = std::uint64_t{1} << 53;
 // The buffer of the archive a loop reads from: room for several chunks, so that whole chunks
 // that arrive together are received, and acknowledged, together.
-inline constexpr std::size_t load_buffer_size = 16 * chunk_limit;
+inline constexpr std::size_t load_buffer_size = 64 * chunk_limit;
 
 // n = min(size - done, 4096) in 64 bits.
 std::uint64_t chunk_size(std::uint64_t size, std::uint64_t done);
@@ -64,11 +70,22 @@ receive_outcome receive_stream(CFile& file, CArchive& load, CArchive& store,
 // What the receiver does with the whole file before the last acknowledgement (the header's,
 // for an empty file) tells the sender it has arrived: the caller stores it for good. It raises
 // CFileException when it cannot, and that acknowledgement then never leaves. Once it has
-// returned, the run cannot be abandoned any more: the last acknowledgement still leaves.
+// returned, the run cannot be abandoned any more: the last acknowledgement still leaves, and
+// the file stays stored even where it cannot (last_acknowledgement_lost).
 class file_arrival {
   public:
     virtual ~file_arrival() = default;
+    // The size the header announced, before its acknowledgement: false refuses it, and the
+    // loop ends with size_refused, the header unacknowledged. Everything is taken unless the
+    // caller says otherwise.
+    virtual bool size_announced(std::uint64_t size) {
+        (void)size;
+        return true;
+    }
     virtual void store_file() = 0;
+    // The stored file's last acknowledgement could not be sent (the sender has gone): the
+    // loop still ends with done, but the sender may not have been told.
+    virtual void last_acknowledgement_lost() {}
 };
 
 // As above, with the file stored through arrival before the last acknowledgement; every

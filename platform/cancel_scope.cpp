@@ -1,9 +1,12 @@
 #include "platform/cancel_scope.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -32,13 +35,15 @@ cancel_token::~cancel_token() {
 
 void cancel_token::request() noexcept {
     requested_.store(true);
+    const int kept = errno;  // a signal handler must leave errno as it found it
+    wake_word_.fetch_add(1);
+    ::syscall(SYS_futex, &wake_word_, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
     if (wake_write_ >= 0) {
-        const int kept = errno;  // a signal handler must leave errno as it found it
         const char byte = 1;
         // A full pipe is already readable, which is all a waiter needs.
         [[maybe_unused]] const ssize_t n = ::write(wake_write_, &byte, 1);
-        errno = kept;
     }
+    errno = kept;
 }
 
 void cancel_token::reset() noexcept {

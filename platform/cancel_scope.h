@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 // A way for the user to abandon a run: while a cancel_scope is active on a thread, every
 // blocking socket wait on that thread also fails with WSAEINTR once its token is
@@ -22,9 +23,13 @@ class cancel_token {
     // Empties the wake descriptor while the token is not requested, so that a stale byte
     // cannot keep a wait spinning.
     void drain_if_not_requested() const noexcept;
+    // A futex word that every request changes and wakes, for a wait on a futex of its own
+    // beside this one (futex_waitv) that a descriptor cannot join.
+    const std::atomic<std::uint32_t>& wake_word() const noexcept { return wake_word_; }
 
   private:
     std::atomic<bool> requested_{false};
+    std::atomic<std::uint32_t> wake_word_{0};
     int wake_read_ = -1;
     int wake_write_ = -1;
 };

@@ -2,29 +2,29 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "platform/cancel_scope.h"
+#include "platform/file_flusher.h"
 #include "platform/file_support.h"
-#include "platform/off_thread.h"
 #include "platform/pump.h"
 #include "platform/socket_errors.h"
 
 static_assert(sizeof(off_t) >= 8, "file lengths need 64 bits");
 
 namespace {
-
-// A flush that takes this long makes the following ones wait on a thread of their own.
-constexpr std::chrono::milliseconds slow_flush{pump_interval_ms / 4};
 
 int open_flags(unsigned flags) {
     int result = O_CLOEXEC;
@@ -42,29 +42,6 @@ constexpr std::uint64_t write_out_batch = 1 << 20;
 
 std::string descriptor_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
-}
-
-// A duplicate descriptor to fdatasync on a thread of its own, so that the caller can stop
-// waiting for it. The sync closes it; whoever lets go last closes it if no sync ever ran.
-struct sync_copy {
-    int fd = -1;
-    int error_number = 0;
-    sync_copy() = default;
-    ~sync_copy() {
-        if (fd >= 0) ::close(fd);
-    }
-    sync_copy(const sync_copy&) = delete;
-    sync_copy& operator=(const sync_copy&) = delete;
-};
-
-void run_sync(sync_copy& copy) {
-    while (::fdatasync(copy.fd) != 0) {
-        if (errno == EINTR) continue;
-        copy.error_number = errno;
-        break;
-    }
-    ::close(copy.fd);
-    copy.fd = -1;
 }
 
 bool copied_attribute(const std::string& name) {
@@ -100,14 +77,17 @@ void copy_attributes(int from, int to) {
 CFileException::CFileException(int cause, std::string what, bool is_socket_error)
     : std::runtime_error(std::move(what)), cause_(cause), is_socket_error_(is_socket_error) {}
 
+CFile::CFile() = default;
+
 CFile::~CFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
 void CFile::adopt(int fd) {
+    flusher_.reset();
+    flushes_may_wait_.reset();
     fd_ = fd;
     open_error_ = 0;
-    slow_flushes_ = false;
     deferred_error_ = 0;
     written_ = written_out_to_ = 0;
 }
@@ -214,20 +194,40 @@ void CFile::Flush() {
     // it is taken, and the window repaints after it when that is due.
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "flush: cancelled", true);
-    // On a disk whose flushes take a good part of a pump interval, the window would freeze for
-    // each of them: they wait on a thread of their own instead, as the final sync does, which
-    // costs a thread per flush, little beside a disk's flush.
-    if (slow_flushes_) {
-        Sync();
-        return;
-    }
-    const auto started = std::chrono::steady_clock::now();
-    const int result = ::fdatasync(fd_);
-    const int error_number = errno;
-    if (std::chrono::steady_clock::now() - started >= slow_flush) slow_flushes_ = true;
+    sync_data("flush");
     run_pump_hook_if_due();
-    if (result == 0 || nothing_to_sync(error_number)) return;
-    raise_file_error(error_number, "flush");
+}
+
+// A pipe or a character device has nothing to wait for, and neither has a file system that
+// keeps its files in memory alone: their flushes return at once and need no thread.
+bool CFile::flushes_may_wait() {
+    if (!flushes_may_wait_) {
+        bool may_wait = true;
+        struct stat status;
+        struct statfs file_system;
+        if (::fstat(fd_, &status) == 0 && !S_ISBLK(status.st_mode)) {
+            if (!S_ISREG(status.st_mode)) {
+                may_wait = false;
+            } else if (::fstatfs(fd_, &file_system) == 0) {
+                may_wait = file_system.f_type != TMPFS_MAGIC && file_system.f_type != RAMFS_MAGIC;
+            }
+        }
+        flushes_may_wait_ = may_wait;
+    }
+    return *flushes_may_wait_;
+}
+
+void CFile::sync_data(const char* action) {
+    int error_number;
+    if (flushes_may_wait()) {
+        if (!flusher_) flusher_ = std::make_unique<file_flusher>();
+        const std::optional<int> result = flusher_->flush(fd_);
+        if (!result) throw CFileException(WSAEINTR, std::string(action) + ": cancelled", true);
+        error_number = *result;
+    } else {
+        error_number = datasync(fd_);
+    }
+    if (error_number != 0 && !nothing_to_sync(error_number)) raise_file_error(error_number, action);
 }
 
 void CFile::start_write_out() {
@@ -253,18 +253,22 @@ void CFile::Sync() {
     if (fd_ < 0) raise_file_error(EBADF, "sync");
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "sync: cancelled", true);
-    auto copy = std::make_shared<sync_copy>();
-    copy->fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy->fd < 0) raise_file_error(errno, "sync");
-    // The thread ends on its own once the disk has answered, even after a cancel here.
-    if (!run_off_thread([copy] { run_sync(*copy); }))
-        throw CFileException(WSAEINTR, "sync: cancelled", true);
+    sync_data("sync");
     // A Cancel that the window takes in the last pump counts even if the disk has just
     // finished, since the file is not in place yet.
     if (cancel_scope::cancel_requested_on_this_thread())
         throw CFileException(WSAEINTR, "sync: cancelled", true);
-    if (copy->error_number != 0 && !nothing_to_sync(copy->error_number))
-        raise_file_error(copy->error_number, "sync");
+}
+
+std::optional<std::uint64_t> CFile::Room() const {
+    struct statvfs status;
+    if (::fstatvfs(fd_, &status) != 0 || status.f_blocks == 0) return std::nullopt;
+    const std::uint64_t blocks =
+        thread_has_capability(CAP_SYS_RESOURCE) ? status.f_bfree : status.f_bavail;
+    const std::uint64_t block_size = status.f_frsize != 0 ? status.f_frsize : status.f_bsize;
+    if (block_size != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / block_size)
+        return std::numeric_limits<std::uint64_t>::max();
+    return blocks * block_size;
 }
 
 file_status CFile::Status() const {
@@ -325,6 +329,8 @@ void CFile::Close() {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
+    // A flush given up on goes on with the thread's own descriptor.
+    flusher_.reset();
     written_ = written_out_to_ = 0;
     if (deferred_error_ != 0) {
         const int error_number = deferred_error_;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+class file_flusher;
 
 // The file exception of the layer. For files, cause is the errno value; for sockets (raised
 // by CSocketFile), cause is the Windows Sockets code and is_socket_error is true.
@@ -51,7 +55,7 @@ class CFile {
         modeNoTruncate = 0x4000,  // with modeCreate: an existing file keeps its content
     };
 
-    CFile() = default;
+    CFile();
     ~CFile();
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
@@ -69,7 +73,10 @@ class CFile {
     // Returns the bytes read: fewer than count only at the end of the file.
     unsigned Read(void* buffer, unsigned count);
     void Write(const void* buffer, unsigned count);
-    void Flush();  // to the disk (fdatasync), or as set_flush_mode says
+    // To the disk (fdatasync), or as set_flush_mode says. Where the disk may make it wait,
+    // the flush runs beside the calling thread (file_flusher.h), which pumps meanwhile and
+    // gives up on a cancel of its scope (WSAEINTR), as a socket wait does.
+    void Flush();
     std::uint64_t GetLength() const;
     // Releases the descriptor in any case; raises if the system reports a failure.
     void Close();
@@ -79,9 +86,13 @@ class CFile {
     // With write_out_only, an error that a started write-out reports fails the next Write,
     // Flush, Sync or Close.
     void set_flush_mode(flush_mode mode) noexcept { flush_mode_ = mode; }
-    // The file's data on the disk (fdatasync). While the disk works, the calling thread runs
-    // its pump hook, and a cancel of its scope raises WSAEINTR as a socket wait would.
+    flush_mode GetFlushMode() const noexcept { return flush_mode_; }
+    // The file's data on the disk (fdatasync), whatever the flush mode, waiting as Flush does.
     void Sync();
+    // What the file's file system can still take from this user, in bytes (for a user with
+    // the power to use the blocks kept back for it, those too); nullopt where the file system
+    // does not tell (its statistics fail, or give no size at all).
+    std::optional<std::uint64_t> Room() const;
 
     file_status Status() const;
     // The path the open reached, links resolved: the kernel's own record of it.
@@ -104,11 +115,16 @@ class CFile {
     void adopt(int fd);
     void raise_deferred_error();
     void start_write_out();
+    // fdatasync, beside the calling thread where the disk may make it wait; raises on a
+    // failure that lost something, or on a cancel.
+    void sync_data(const char* action);
+    bool flushes_may_wait();
 
     int fd_ = -1;
     int open_error_ = 0;
     flush_mode flush_mode_ = flush_mode::durable;
-    bool slow_flushes_ = false;  // a flush has taken long: later ones wait beside the pump
+    std::optional<bool> flushes_may_wait_;  // found out at the first flush
+    std::unique_ptr<file_flusher> flusher_;
     int deferred_error_ = 0;
     std::uint64_t written_out_to_ = 0;  // where the last started write-out ended
     std::uint64_t written_ = 0;

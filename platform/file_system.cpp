@@ -62,6 +62,13 @@ void raise_file_error(int error_number, const std::string& action) {
                          action + ": " + std::system_category().message(error_number));
 }
 
+int datasync(int fd) noexcept {
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
 bool nothing_to_sync(int error_number) {
     return error_number == EINVAL || error_number == EROFS || error_number == ESPIPE;
 }
@@ -95,17 +102,25 @@ bool is_mount_point(const std::string& path) {
            (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-void sync_folder(const std::string& folder) {
-    const int fd = open_folder(folder);
-    if (fd < 0) raise_file_error(errno, "sync " + folder);
+folder_sync::~folder_sync() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool folder_sync::open(const std::string& folder) {
+    fd_ = open_folder(folder);
+    if (fd_ >= 0) return true;
+    if (errno != EACCES) return false;
+    whole_file_system_ = true;
+    return true;
+}
+
+int folder_sync::sync(int file_fd) noexcept {
     int result;
     do {
-        result = ::fsync(fd);
+        result = whole_file_system_ ? ::syncfs(file_fd) : ::fsync(fd_);
     } while (result != 0 && errno == EINTR);
-    const int error_number = errno;
-    ::close(fd);
-    if (result != 0 && !nothing_to_sync(error_number))
-        raise_file_error(error_number, "sync " + folder);
+    if (result == 0 || nothing_to_sync(errno)) return 0;
+    return errno;
 }
 
 std::vector<std::string> folder_entries(const std::string& folder) {

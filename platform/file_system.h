@@ -20,8 +20,27 @@ bool may_replace_in(const std::string& folder, const file_status& target);
 // replace it.
 bool is_mount_point(const std::string& path);
 
-// The folder's entries under their new names (and removals) on the disk.
-void sync_folder(const std::string& folder);
+// The folder's entries under their new names (and removals) on the disk. The folder is opened
+// beforehand, so that nothing is left to fail once a file has been put in place but the sync.
+// A folder that this user may write into but not read (a drop folder of mode 0300 or 1733)
+// does not open for a sync: its whole file system is synced instead, through a file in it.
+class folder_sync {
+  public:
+    folder_sync() = default;
+    ~folder_sync();
+    folder_sync(const folder_sync&) = delete;
+    folder_sync& operator=(const folder_sync&) = delete;
+
+    // False (with errno) when the folder can be neither opened nor synced another way.
+    bool open(const std::string& folder);
+    // The errno value of a failure that lost something (0 for none); file_fd is a file in the
+    // folder, for a folder that did not open.
+    int sync(int file_fd) noexcept;
+
+  private:
+    int fd_ = -1;
+    bool whole_file_system_ = false;
+};
 
 // Names in folder, "." and ".." left out; empty if it cannot be read.
 std::vector<std::string> folder_entries(const std::string& folder);

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/all_signals_blocked.h"
 #include "platform/cancel_scope.h"
 #include "platform/pump.h"
 #include "platform/pumped_wait.h"
@@ -30,23 +29,6 @@ class finish_reader {
 
   private:
     int fd_;
-};
-
-// Blocks every signal on the calling thread until it ends, so that a thread started in
-// between inherits a mask that blocks them all.
-class all_signals_blocked {
-  public:
-    all_signals_blocked() noexcept {
-        sigset_t all;
-        sigfillset(&all);
-        ::pthread_sigmask(SIG_SETMASK, &all, &saved_);
-    }
-    ~all_signals_blocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    all_signals_blocked(const all_signals_blocked&) = delete;
-    all_signals_blocked& operator=(const all_signals_blocked&) = delete;
-
-  private:
-    sigset_t saved_{};
 };
 
 }  // namespace

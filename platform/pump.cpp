@@ -16,7 +16,12 @@ thread_local std::optional<std::chrono::steady_clock::time_point> last_look;
 
 void set_pump_hook(pump_hook hook, int interval_ms) {
     current_hook = std::move(hook);
-    current_interval_ms = current_hook && interval_ms > 0 ? interval_ms : pump_interval_ms;
+    set_pump_interval(interval_ms);
+}
+
+void set_pump_interval(int interval_ms) {
+    const bool usable = interval_ms > 0 || interval_ms == pump_wait_until_woken;
+    current_interval_ms = current_hook && usable ? interval_ms : pump_interval_ms;
 }
 
 bool pump_hook_set() noexcept {
@@ -47,6 +52,9 @@ void run_pump_hook_if_due() {
     // write to a slow disk): pump now if waiting for the next look would overrun the interval.
     const auto step = last_look ? now - *last_look : std::chrono::steady_clock::duration{};
     last_look = now;
-    if (last_run && now - *last_run + step < std::chrono::milliseconds(current_interval_ms)) return;
+    // A thread that waits until woken pumps at each call; such threads make few of them.
+    if (last_run && current_interval_ms != pump_wait_until_woken &&
+        now - *last_run + step < std::chrono::milliseconds(current_interval_ms))
+        return;
     run_pump_hook();
 }

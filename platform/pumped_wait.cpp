@@ -57,8 +57,12 @@ timed_wait_end wait_pumping_for(int fd, short events, std::chrono::milliseconds 
         if (cancel_wanted(also_cancelled)) return timed_wait_end::cancelled;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) return timed_wait_end::timed_out;
-        const int slice =
-            static_cast<int>(std::min<std::int64_t>(left.count(), pump_wait_interval_ms()));
+        // A thread whose pump waits to be woken still wakes at the limit.
+        const int interval = pump_wait_interval_ms();
+        const std::int64_t until_limit = left.count();
+        const int slice = static_cast<int>(interval == pump_wait_until_woken
+                                               ? until_limit
+                                               : std::min<std::int64_t>(until_limit, interval));
         entries[0].revents = entries[1].revents = 0;
         const int ready = ::poll(entries, 2, slice);
         if (ready < 0) {

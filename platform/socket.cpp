@@ -295,7 +295,8 @@ long CSocket::Receive(void* buffer, std::size_t count) {
             return SOCKET_ERROR;
         }
         if (errno == EINTR) continue;
-        if (timed_reads_ && pump_wait_interval_ms() <= pump_interval_ms) {
+        const int interval = pump_wait_interval_ms();
+        if (timed_reads_ && interval != pump_wait_until_woken && interval <= pump_interval_ms) {
             run_pump_hook();  // the interval passed without a byte
             continue;
         }

@@ -183,7 +183,12 @@ bool incoming_file::prepare(const std::string& target_path) {
     }
     if (!make_new_file()) return false;
     if (target_exists_) file_.CopyAccessFrom(existing);
-    return true;
+    return folder_sync_.open(folder_);
+}
+
+std::optional<std::uint64_t> incoming_file::room() const {
+    if (kind_ != kind::unnamed && kind_ != kind::named) return std::nullopt;
+    return file_.Room();
 }
 
 void incoming_file::name_unnamed_file() {
@@ -220,8 +225,12 @@ void incoming_file::keep() {
     }
     const bool renamed = kind_ != kind::in_place;
     kind_ = kind::kept;
-    if (renamed) sync_folder(folder_);
-    file_.Close();
+    const int error_number = renamed ? folder_sync_.sync(file_.handle()) : 0;
+    // The data was synced before the rename, so closing can lose nothing more.
+    close();
+    // Any other failure of the folder's sync says nothing about the disk (a file system that
+    // syncs no folders, say).
+    if (error_number == EIO) throw CFileException(error_number, "sync folder: I/O error");
 }
 
 bool incoming_file::close() noexcept {

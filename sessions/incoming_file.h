@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 // The file a reception writes into. For a regular target (or none yet) it is a new file beside
 // the file the target path reaches, links followed, and it takes that file's place only once
@@ -23,19 +26,26 @@ class incoming_file {
     // open for writing (a read-only file, a folder, a socket, a link the kernel will not
     // follow), a folder where no new file can be made, or a file that the folder does not let
     // this user replace. The new file has the old file's owner, permissions and attributes
-    // before any data goes into it.
+    // before any data goes into it. Everything that keep needs is open once this returns.
     bool open(const std::string& target_path);
     // A descriptor that is already open for writing (standard output), written in place like
     // a pipe: what arrives before a failure stays written.
     bool open_in_place(int descriptor);
+
+    // The room that a new file beside the target can still take, the old file still there;
+    // nullopt for a target written in place, or where the file system does not tell.
+    std::optional<std::uint64_t> room() const;
 
     CFile& file() noexcept { return file_; }
     // The hidden name of the new file while it has one; empty otherwise.
     const std::string& path() const noexcept { return path_; }
 
     // The whole store: the data on the disk, the new file under the target's name, the folder
-    // synced, the file closed. Throws CFileException; the new file then goes with discard.
+    // synced, the file closed. Throws CFileException; before the new file is in place, it
+    // then goes with discard. Once it is in place, only an I/O error of the folder's sync
+    // throws: the file stands under its name, but the name may not survive a power cut.
     void keep();
+
     // The new file deleted (a target written in place stays). Throws CFileException when it
     // cannot be.
     void discard();
@@ -58,6 +68,7 @@ class incoming_file {
     std::string folder_;
     bool target_exists_ = false;
     std::string path_;  // the new file's hidden name; empty once kept or discarded
+    folder_sync folder_sync_;
     CFile file_;
 };
 

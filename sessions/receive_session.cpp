@@ -75,17 +75,39 @@ void exit_success(transfer_view& view, socket_stream& stream,
     end_run(view, peer);
 }
 
-// The whole file on the disk under its name before the sender hears that it has arrived.
+// A size that cannot be stored is refused before the header is acknowledged, so that
+// neither end waits for what can never come: more than the target's file system has room
+// for, or a size that only a sender with another start value announces, whatever the target.
+// The whole file is on the disk under its name before the sender hears that it has arrived.
 class store_on_arrival final : public file_arrival {
   public:
     explicit store_on_arrival(incoming_file& target) : target_(target) {}
+
+    bool size_announced(std::uint64_t size) override {
+        room_ = target_.room();
+        refused_ = size >= implausible_size || (room_ && size > *room_);
+        size_ = size;
+        return !refused_;
+    }
     void store_file() override { target_.keep(); }
+    void last_acknowledgement_lost() override { sender_not_told_ = true; }
+
+    bool refused() const noexcept { return refused_; }
+    std::uint64_t size() const noexcept { return size_; }
+    std::optional<std::uint64_t> room() const noexcept { return room_; }
+    bool sender_not_told() const noexcept { return sender_not_told_; }
 
   private:
     incoming_file& target_;
+    bool refused_ = false;
+    std::uint64_t size_ = 0;
+    std::optional<std::uint64_t> room_;
+    bool sender_not_told_ = false;
 };
 
 stream_failure failure_of(receive_outcome outcome) {
+    if (outcome == receive_outcome::size_refused)
+        return {false, messages::file_write_error, run_exit::local_file_failed, {}};
     return {outcome == receive_outcome::chunk_short,
             messages::communication_error,
             run_exit::communication_failed,
@@ -109,13 +131,18 @@ run_exit receive_into(transfer_view& view, incoming_file& target,
                                                        receive_keystream, bar, arrival);
         if (outcome != receive_outcome::done) failure = failure_of(outcome);
     } catch (const CFileException& error) {
+        // Once the new file stands in place, only an I/O error in the sync of its folder gets
+        // here; the file then stays where it is, and the run says that it failed.
         failure = failure_of(error, bar);
     }
     if (failure) {
         exit_stream_failed(view, target, stream, connection, *failure);
+        if (arrival.refused()) view.size_refused(arrival.size(), arrival.room());
         return run_cancelled() ? run_exit::cancelled : failure->exit;
     }
+    // A file in place is a success, whatever the sender did after its last chunk.
     exit_success(view, stream, connection);
+    if (arrival.sender_not_told()) view.sender_may_not_know();
     return run_exit::success;
 }
 

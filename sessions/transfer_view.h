@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,15 @@ class transfer_view {
     }
     // A sender's connection is made; socket() is the connected socket.
     virtual void connection_made() {}
+    // After the message of a receiver that refused the size its sender announced (and never
+    // acknowledged the header): that size, and the room the target had, where known.
+    virtual void size_refused(std::uint64_t size, std::optional<std::uint64_t> room) {
+        (void)size;
+        (void)room;
+    }
+    // A receiver's file is stored, but its last acknowledgement could not be sent: the sender
+    // may not have been told.
+    virtual void sender_may_not_know() {}
     // A sender whose connect was refused tries again from the same number: before each pause,
     // the whole seconds left until it gives up; nullopt once the trying is over, either way.
     virtual void connect_retrying(std::optional<unsigned> seconds_left) { (void)seconds_left; }

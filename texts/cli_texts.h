@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -193,6 +194,41 @@ inline std::string connection_leaves_from(std::string_view leaving, std::string_
     return joined({"връзката излиза от ", leaving, ", а не от ", own_number,
                    ": получателят вижда номера ", leaving});
 }
+
+// Once in a run, when a speed mode would take away what holds it: milliseconds with one
+// decimal, as the progress line writes its numbers.
+inline std::string milliseconds(double ms) {
+    const long tenths = ms < 0 ? 0 : static_cast<long>(ms * 10 + 0.5);
+    return joined({std::to_string(tenths / 10), ",", std::to_string(tenths % 10), " ms"});
+}
+inline std::string flushes_hold_the_reception(double average_ms) {
+    return joined({"записът на всяко парче на диска отнема средно ", milliseconds(average_ms),
+                   ": с --flush-at-end (или flush_each_chunk=false в [transfer] на "
+                   "настройките) приемането ще е по-бързо"});
+}
+inline std::string round_trip_holds_the_sending(double round_trip_ms) {
+    return joined({"времето за отиване и връщане до получателя е ", milliseconds(round_trip_ms),
+                   ": с --in-flight 64 (или chunks_in_flight=64 в [transfer] на настройките) "
+                   "изпращането ще е по-бързо"});
+}
+// A receiver that refused the size its sender announced: the size, the room for the file
+// where known, and, for a size that no real file has, the likely cause.
+inline std::string size_refused(std::uint64_t size, std::optional<std::uint64_t> room,
+                                bool start_values_likely_differ) {
+    std::string line = joined({"изпращачът обяви ", std::to_string(size), " байта"});
+    if (room) line += joined({", а мястото за файла е ", std::to_string(*room), " байта"});
+    if (start_values_likely_differ)
+        line +=
+            "; толкова голям файл няма: началните стойности на ключовия поток при двете "
+            "страни вероятно се различават";
+    return line;
+}
+// After an abandoned run, while a flush that it gave up on still waits for the disk.
+inline constexpr std::string_view waiting_for_the_disk =
+    "изчаквам диска да довърши започнатия запис; новият файл вече е изтрит";
+inline constexpr std::string_view sender_may_not_know =
+    "файлът е записан, но изпращачът може да не е разбрал: връзката прекъсна преди последното "
+    "потвърждение";
 
 // The progress line's fields that are words; duration is already formatted.
 inline std::string time_left(std::string_view duration) {

@@ -40,8 +40,10 @@ struct extracted {
 // their count above. 256 KiB, made on first use.
 const std::uint16_t* half_word_table();
 
-[[gnu::always_inline]] inline extracted extract_table(const std::uint16_t* table, std::uint64_t w,
-                                                      std::uint64_t data) {
+// Piece after piece: fewer registers, which the lanes' loop, busy with nine vectors, needs
+// more than the shorter chain below (measured, halvik_keystream_bench).
+[[gnu::always_inline]] inline extracted extract_table_serial(const std::uint16_t* table,
+                                                             std::uint64_t w, std::uint64_t data) {
     std::uint64_t bits = 0;
     unsigned count = 0;
     for (unsigned k = 0; k < 64; k += 16) {
@@ -50,6 +52,20 @@ const std::uint16_t* half_word_table();
         count += e >> 8;
     }
     return {bits, count};
+}
+
+// The four pieces are joined as a tree, two and two, so that each waits for at most two
+// shifts by a count before it.
+[[gnu::always_inline]] inline extracted extract_table(const std::uint16_t* table, std::uint64_t w,
+                                                      std::uint64_t data) {
+    const auto piece = [&](unsigned k) {
+        return table[(((data >> k) & 1u) << 16) | ((w >> k) & 0xFFFFu)];
+    };
+    const unsigned e0 = piece(0), e1 = piece(16), e2 = piece(32), e3 = piece(48);
+    const unsigned c0 = e0 >> 8, c1 = e1 >> 8, c2 = e2 >> 8, c3 = e3 >> 8;
+    const std::uint64_t low = (e0 & 0xFFu) | (std::uint64_t{e1 & 0xFFu} << c0);
+    const std::uint64_t high = (e2 & 0xFFu) | (std::uint64_t{e3 & 0xFFu} << c2);
+    return {low | (high << (c0 + c1)), c0 + c1 + c2 + c3};
 }
 
 // The decimation state in registers while a block is made.

@@ -26,6 +26,9 @@ std::size_t next_lane_block(bool, lane_generator&, decimator&, std::uint64_t*, s
                             std::uint64_t*) {
     std::abort();
 }
+std::size_t last_lane_block(bool, decimator&, std::uint64_t*, std::size_t, std::uint64_t*) {
+    std::abort();
+}
 void to_bytes(std::uint64_t*, std::size_t) {
     std::abort();
 }

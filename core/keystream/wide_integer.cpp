@@ -129,15 +129,20 @@ limbs montgomery_multiply(const limbs& x, const limbs& y, const limbs& q, std::u
     return r;
 }
 
-limbs inverse_power_constant(const limbs& q, std::uint64_t q_neg_inv, std::size_t words) {
+limbs power_of_two(const limbs& q, unsigned exponent) {
     limbs r = {1, 0, 0, 0};
-    for (int i = 0; i < 256; ++i) {
+    for (unsigned i = 0; i < exponent; ++i) {
         const std::uint64_t top = r[3] >> 63;
         for (std::size_t k = 3; k > 0; --k) r[k] = (r[k] << 1) | (r[k - 1] >> 63);
         r[0] <<= 1;
         limbs d = r;
         if (!subtract_borrowed(d, q) || top != 0) r = d;
     }
+    return r;
+}
+
+limbs inverse_power_constant(const limbs& q, std::uint64_t q_neg_inv, std::size_t words) {
+    limbs r = power_of_two(q, 256);
     for (std::size_t i = 0; i < words; ++i) montgomery_step(r, q, q_neg_inv);
     return r;
 }

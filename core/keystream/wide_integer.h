@@ -36,6 +36,8 @@ std::uint64_t inverse_mod_2_64(std::uint64_t odd);
 std::uint64_t montgomery_step(limbs& u, const limbs& q, std::uint64_t q_neg_inv);
 // x y 2^-256 mod q for x, y < q.
 limbs montgomery_multiply(const limbs& x, const limbs& y, const limbs& q, std::uint64_t q_neg_inv);
+// 2^exponent mod q, for q > 1.
+limbs power_of_two(const limbs& q, unsigned exponent);
 // 2^(256 - 64 words) mod q, for q > 1.
 limbs inverse_power_constant(const limbs& q, std::uint64_t q_neg_inv, std::size_t words);
 

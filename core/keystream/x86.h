@@ -26,6 +26,9 @@ std::size_t make_block_scalar(generator& gen, decimator& d, std::uint64_t* raw,
 void start_lanes(lane_generator& g, std::uint64_t* blocks);
 std::size_t next_lane_block(bool pext, lane_generator& g, decimator& d, std::uint64_t* blocks,
                             std::size_t& made_block, std::uint64_t* out);
+// Decimates the block made last, making none: the end of a run of blocks.
+std::size_t last_lane_block(bool pext, decimator& d, std::uint64_t* blocks, std::size_t made_block,
+                            std::uint64_t* out);
 
 void to_bytes(std::uint64_t* words, std::size_t n);
 void xor_bytes(std::uint8_t* out, const std::uint8_t* from, std::size_t n);

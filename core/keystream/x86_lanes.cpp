@@ -156,6 +156,31 @@ std::size_t next_lane_block_with(lane_generator& g, decimator& d, std::uint64_t*
     return writer.writer.whole_words();
 }
 
+// Decimates a block the lanes made, with nothing made alongside: the last one of a run.
+template <bool Pext>
+[[gnu::target("avx2,bmi2,popcnt")]] void write_lanes(lane_pair_writer<Pext>& to) {
+    lane_pair_writer<Pext> writer = to;
+    constexpr std::size_t groups_per_lane = lane_words / 60;
+    for (std::size_t group = 0; group < lane_words / 15; ++group) {
+        const std::uint64_t* words =
+            writer.raw + group / groups_per_lane + lane_count * 60 * (group % groups_per_lane);
+        for (std::size_t t = 0; t < 30; ++t) writer.pair(words + 2 * lane_count * t);
+    }
+    to = writer;
+}
+
+template <bool Pext>
+std::size_t last_lane_block_with(decimator& d, std::uint64_t* blocks, std::size_t made_block,
+                                 std::uint64_t* out) {
+    constexpr std::size_t n = block_words;
+    std::uint64_t* made = blocks + 2 * n * made_block;
+    finish_lane_masks(d, made, made + n);
+    lane_pair_writer<Pext> writer{bit_writer(d, out), made, Pext ? nullptr : half_word_table()};
+    write_lanes<Pext>(writer);
+    writer.writer.save(d);
+    return writer.writer.whole_words();
+}
+
 }  // namespace
 
 void start_lanes(lane_generator& g, std::uint64_t* blocks) {
@@ -166,6 +191,12 @@ std::size_t next_lane_block(bool pext, lane_generator& g, decimator& d, std::uin
                             std::size_t& made_block, std::uint64_t* out) {
     return pext ? next_lane_block_with<true>(g, d, blocks, made_block, out)
                 : next_lane_block_with<false>(g, d, blocks, made_block, out);
+}
+
+std::size_t last_lane_block(bool pext, decimator& d, std::uint64_t* blocks, std::size_t made_block,
+                            std::uint64_t* out) {
+    return pext ? last_lane_block_with<true>(d, blocks, made_block, out)
+                : last_lane_block_with<false>(d, blocks, made_block, out);
 }
 
 [[gnu::target("avx2")]] void to_bytes(std::uint64_t* words, std::size_t n) {

@@ -22,8 +22,8 @@ struct lane_pair_writer {
             pair_pext(w);
         } else {
             const std::uint64_t* m = w + block_words;
-            const extracted e0 = extract_table(table, w[0], m[0]);
-            const extracted e1 = extract_table(table, w[lane_count], m[lane_count]);
+            const extracted e0 = extract_table_serial(table, w[0], m[0]);
+            const extracted e1 = extract_table_serial(table, w[lane_count], m[lane_count]);
             writer.append(e0.bits | (e1.bits << e0.count), e0.count + e1.count);
         }
     }

@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) ? "_named_new_file" : "_unnamed_new_file");
     });
 
-// A full disk at the receiver is a local file problem there and a broken connection at the
-// sender, which must not hear that the file arrived; a target that was there before stays.
-// The sender ends the same way whatever its window: window 1 is the lock-step run the
-// others are held to.
+// A disk too small for the file is a local file problem at the receiver, found before it
+// acknowledges the size, and a size never acknowledged at the sender, which must not hear that
+// the file arrived; a target that was there before stays. The sender ends the same way
+// whatever its window: window 1 is the lock-step run the others are held to.
 struct full_disk_case {
     const char* name;
     std::size_t source_size;
@@ -119,19 +119,20 @@ TEST_P(cli_full_disk, fails_both_ends_and_leaves_the_folder_as_it_was) {
     child_process& sender = pair.sender();
 
     EXPECT_EQ(receiver.wait(), 3);
-    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\nhalvik-cli: " +
-                                  (small / "target").string() + ": No space left on device\n"),
+    // The size the sender announced against the room there was, before any chunk.
+    EXPECT_NE(receiver.err().find("грешка при записа на данни във файла\nизпращачът обяви " +
+                                  std::to_string(c.source_size) + " байта, а мястото за файла е "),
               std::string::npos)
         << receiver.err();
     EXPECT_EQ(sender.wait(), 4);
-    // The sender hears of no disk, only of a connection that ended before the file did: closed
-    // or reset, as the receiver's end met what was still on its way.
+    // The sender hears of no disk, only of a size that was never acknowledged.
     const std::string& said = sender.err();
-    EXPECT_EQ(said.rfind("грешка в комуникацията\nhalvik-cli: получателят ", 0), 0u) << said;
-    EXPECT_NE(said.find(" връзката след "), std::string::npos) << said;
-    const std::string total = " от " + std::to_string(c.source_size) + " байта\n";
-    ASSERT_GT(said.size(), total.size());
-    EXPECT_EQ(said.substr(said.size() - total.size()), total) << said;
+    EXPECT_EQ(said.rfind("грешка в комуникацията\nhalvik-cli: получателят затвори връзката, без "
+                         "да потвърди размера на файла (" +
+                             std::to_string(c.source_size) + " байта)",
+                         0),
+              0u)
+        << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     if (c.target_there_before) {
         EXPECT_EQ(names_in(small), std::vector<std::string>{"target"});

@@ -3,6 +3,7 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/peer_number.h"
@@ -23,6 +24,14 @@ cli_folder::cli_folder() {
 std::vector<std::string> cli_folder::environment() const {
     return {"XDG_CONFIG_HOME=" + (path() / "config").string(),
             "XDG_CONFIG_DIRS=" + (path() / "system-config").string()};
+}
+
+void write_start_value(const cli_folder& folder, const std::string& value) {
+    const auto file =
+        folder.config_home() / "Local AppWizard-Generated Applications" / "halvik.conf";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "[keystream]\nstart_value=" << value << "\n";
+    std::filesystem::permissions(file, std::filesystem::perms(0600));
 }
 
 std::string own_host() {

@@ -27,6 +27,12 @@ class cli_folder : public temp_folder {
     std::filesystem::path config_home() const { return path() / "config"; }
 };
 
+// A private start value, not the built-in one, and the settings file of folder that puts it in
+// force for the programs started with folder's environment.
+inline const std::string private_start_value =
+    "13198A2E03707344A4093822299F31D0082EFA98EC4E6C89243F6A8885A308D3";
+void write_start_value(const cli_folder& folder, const std::string& value);
+
 // The host text this machine's own numbers show (in the tests' namespace, loopback's name).
 std::string own_host();
 // A port that nothing listens on now; in the tests' namespace nothing else takes it.

@@ -97,11 +97,26 @@ TEST(cli_bad_usage_lines, are_the_reason_then_the_hint) {
 TEST(cli_help, tells_usage_options_and_every_exit_status) {
     child_process cli({cli_binary(), "--help"});
     EXPECT_EQ(cli.wait(), 0);
-    for (const char* part :
-         {"halvik-cli receive ФАЙЛ", "halvik-cli send ФАЙЛ", "--from", "--to", "--port",
-          "--in-flight", "--wait", "--flush-at-end", "--verbose", "--version",
-          "твоят номер:", "start_value", "halvik-cli new-start-value [--write] [--force]",
-          "--force", "chmod 600", "\n  0 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+    for (const char* part : {"halvik-cli receive ФАЙЛ",
+                             "halvik-cli send ФАЙЛ",
+                             "--from",
+                             "--to",
+                             "--port",
+                             "--in-flight",
+                             "--wait",
+                             "--flush-at-end",
+                             "--verbose",
+                             "--version",
+                             "твоят номер:",
+                             "start_value",
+                             "halvik-cli new-start-value [--write] [--force]",
+                             "--force",
+                             "chmod 600",
+                             "\n  0 ",
+                             "\n  2 ",
+                             "\n  3 ",
+                             "\n  4 ",
+                             "\n  130 "})
         EXPECT_NE(cli.out().find(part), std::string::npos) << part;
     EXPECT_EQ(cli.err(), "");
 }

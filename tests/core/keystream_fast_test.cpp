@@ -166,20 +166,27 @@ TEST(KeystreamFast, SixtyFourMebibytesAgreeWithTheReferenceOnEveryPath) {
     seedings.push_back(seeded_with(default_start_value()));
     while (seedings.size() < 16) seedings.push_back(seeded_with(random_start_value(rng)));
 
+    // Each path alone, and with two threads making its segments ahead once the first MiB
+    // has been taken.
     const std::vector<keystream_path> paths = available_paths();
+    constexpr unsigned helper_counts[] = {0, 2};
     std::vector<std::vector<long long>> result(seedings.size());
     std::vector<std::thread> threads;
     for (std::size_t s = 0; s < seedings.size(); ++s)
         threads.emplace_back([&, s] {
             std::vector<keystream_fast> fast;
-            for (keystream_path p : paths) fast.emplace_back(seedings[s], p);
+            for (keystream_path p : paths)
+                for (unsigned helpers : helper_counts)
+                    fast.emplace_back(seedings[s], p, keystream_helping{.threads = helpers});
             result[s] = first_differences(seedings[s], fast, per_seeding, s);
         });
     for (auto& t : threads) t.join();
     for (std::size_t s = 0; s < seedings.size(); ++s)
         for (std::size_t p = 0; p < paths.size(); ++p)
-            EXPECT_EQ(result[s][p], -1)
-                << "seeding " << s << " on the " << path_name(paths[p]) << " path";
+            for (std::size_t h = 0; h < std::size(helper_counts); ++h)
+                EXPECT_EQ(result[s][p * std::size(helper_counts) + h], -1)
+                    << "seeding " << s << " on the " << path_name(paths[p]) << " path with "
+                    << helper_counts[h] << " helpers";
 }
 
 struct state_case {
@@ -242,25 +249,63 @@ const std::vector<state_case>& state_cases() {
     return cases;
 }
 
-class KeystreamFastState : public testing::TestWithParam<std::tuple<std::size_t, keystream_path>> {
+// How the bytes are made: by the caller alone, with threads from the first byte on, or with
+// threads from part way, where the blocks give way to segments.
+struct helping_case {
+    const char* name;
+    keystream_helping helping;
 };
 
+const helping_case helping_cases[] = {
+    {"alone", {}},
+    {"one_helper", {.threads = 1, .after_bytes = 0}},
+    {"three_helpers", {.threads = 3, .after_bytes = 0}},
+    {"two_helpers_part_way", {.threads = 2, .after_bytes = 100000}},
+};
+
+class KeystreamFastState
+    : public testing::TestWithParam<std::tuple<std::size_t, keystream_path, std::size_t>> {};
+
+// 300000 bytes are several segments: with helpers, their stitches and the threads' turns.
 TEST_P(KeystreamFastState, ContinuesExactlyWhereTheReferenceIs) {
-    const auto [index, path] = GetParam();
+    const auto [index, path, helping] = GetParam();
     const state_case c = state_cases()[index];
     std::vector<keystream_fast> fast;
-    fast.emplace_back(c.state, path);
+    fast.emplace_back(c.state, path, helping_cases[helping].helping);
     EXPECT_EQ(fast[0].path(), path);
     EXPECT_EQ(first_differences(c.state, fast, 300000, index)[0], -1) << c.name;
+    EXPECT_LE(fast[0].helpers(), helping_cases[helping].helping.threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, KeystreamFastState,
                          testing::Combine(testing::Range<std::size_t>(0, state_cases().size()),
-                                          testing::ValuesIn(available_paths())),
+                                          testing::ValuesIn(available_paths()),
+                                          testing::Range<std::size_t>(0, std::size(helping_cases))),
                          [](const auto& info) {
                              return std::string(state_cases()[std::get<0>(info.param)].name) + "_" +
-                                    path_name(std::get<1>(info.param));
+                                    path_name(std::get<1>(info.param)) + "_" +
+                                    helping_cases[std::get<2>(info.param)].name;
                          });
+
+// A loop that finds the chunks coming several at a time asks for threads part way.
+TEST(KeystreamFast, HelpersAddedPartWayGiveTheSameBytes) {
+    keystream_state seeded;
+    keystream_seed(seeded);
+    std::vector<std::uint8_t> expected(300000);
+    keystream_state reference = seeded;
+    for (auto& b : expected) b = keystream_byte(reference);
+    for (keystream_path path : available_paths()) {
+        keystream_fast fast(seeded, path, keystream_helping{.threads = 0, .after_bytes = 100000});
+        std::vector<std::uint8_t> got(expected.size());
+        fast.fill(got.data(), 50000);
+        fast.add_helpers(2);
+        fast.fill(got.data() + 50000, 70000);
+        fast.xor_into(got.data() + 120000, 0);
+        fast.fill(got.data() + 120000, got.size() - 120000);
+        EXPECT_EQ(got, expected) << path_name(path);
+        EXPECT_EQ(fast.helpers(), 2u) << "the threads never started";
+    }
+}
 
 TEST(KeystreamFast, PortablePathIsAlwaysThere) {
     EXPECT_TRUE(keystream_path_available(keystream_path::portable));

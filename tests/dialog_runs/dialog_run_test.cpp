@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ids/resource_ids.h"
+#include "platform/file_flusher.h"
 #include "platform/socket.h"
 #include "platform/winsock.h"
 #include "sessions/receive_session.h"
@@ -28,9 +29,11 @@
 
 namespace {
 
-// The toolkit's event loop makes and drops descriptors of its own as it sees fit.
+// The toolkit's event loop makes and drops descriptors of its own as it sees fit; a flush that
+// a cancel gave up on holds its file until the disk has done it.
 std::size_t settled_descriptors() {
     wait_for_own_name_lookups();
+    wait_for_flush_threads();
     return open_descriptors(event_loop_descriptors::left_out);
 }
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -34,8 +36,11 @@ namespace {
 enum class place {
     plain,                   // a writable folder
     full_file_system,        // the target's folder is a 64 KiB tmpfs
+    fills_after_header,      // that tmpfs, filled up by another file once the size is agreed
     read_only_mount,         // the target's folder is a tmpfs remounted read-only
     read_only_folder,        // the target's folder has mode 0555
+    write_only_folder,       // the target's folder has mode 0300: written into, never read
+    drop_folder,             // the target's folder is another user's, of mode 1733
     target_is_folder,        // the target path names a folder
     target_is_fifo,          // the target path names a pipe nobody reads
     read_only_target,        // the target exists with mode 0444
@@ -68,6 +73,8 @@ struct fault_row {
 };
 
 constexpr std::size_t at_accept = whole - 1;
+// receive: the whole stream, with the connection ended before the last acknowledgement is read.
+constexpr std::size_t before_last_ack = whole - 2;
 
 std::ostream& operator<<(std::ostream& out, const fault_row& row) {
     return out << row.name;
@@ -99,12 +106,24 @@ const fault_row rows[] = {
     {"receive_sender_resets_after_first_chunk", session_role::receive, place::plain, true, header + chunk, peer_end::reset, source_change::none, content_size, {communication_error}},
     {"receive_sender_resets_mid_last_chunk", session_role::receive, place::plain, true, header + 2 * chunk + 1807, peer_end::reset, source_change::none, content_size, {communication_error}},
 
+    // A sender that goes once it has sent everything: the file stands in place, whether or not
+    // its last acknowledgement reaches anyone.
+    {"receive_sender_closes_before_last_ack", session_role::receive, place::plain, true, before_last_ack, peer_end::close},
+    {"receive_sender_resets_before_last_ack", session_role::receive, place::plain, true, before_last_ack, peer_end::reset},
+    {"receive_empty_file_sender_closes_before_its_ack", session_role::receive, place::plain, true, before_last_ack, peer_end::close, source_change::none, 0},
+    {"receive_empty_file_sender_resets_before_its_ack", session_role::receive, place::plain, false, before_last_ack, peer_end::reset, source_change::none, 0},
+
     // The receiving session and the file system under its target.
     {"receive_onto_full_file_system", session_role::receive, place::full_file_system, true, whole, peer_end::close, source_change::none, 200 * 1024, {file_write_error}},
     {"receive_onto_full_file_system_new_target", session_role::receive, place::full_file_system, false, whole, peer_end::close, source_change::none, 200 * 1024, {file_write_error}},
+    {"receive_disk_fills_during_the_transfer", session_role::receive, place::fills_after_header, true, whole, peer_end::close, source_change::none, content_size, {file_write_error}},
+    {"receive_disk_fills_during_the_transfer_new_target", session_role::receive, place::fills_after_header, false, whole, peer_end::close, source_change::none, content_size, {file_write_error}},
     {"receive_into_read_only_mount", session_role::receive, place::read_only_mount, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_into_read_only_mount_new_target", session_role::receive, place::read_only_mount, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_into_read_only_folder", session_role::receive, place::read_only_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
+    {"receive_into_write_only_folder", session_role::receive, place::write_only_folder},
+    {"receive_into_write_only_folder_new_target", session_role::receive, place::write_only_folder, false},
+    {"receive_into_drop_folder", session_role::receive, place::drop_folder, false},
     {"receive_onto_a_folder", session_role::receive, place::target_is_folder, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_onto_a_pipe", session_role::receive, place::target_is_fifo, false, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
     {"receive_onto_read_only_file", session_role::receive, place::read_only_target, true, whole, peer_end::close, source_change::none, content_size, {file_cannot_be_opened}, false},
@@ -135,8 +154,12 @@ const fault_row rows[] = {
 // clang-format on
 
 // A raw sender: sends the stream of content unit by unit (header, then chunks), reads the
-// acknowledgement of every unit it completes, and ends the connection after extent bytes.
-void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, peer_end end) {
+// acknowledgement of every unit it completes, and ends the connection after extent bytes
+// (before_last_ack: after all of them, without the last acknowledgement).
+void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, peer_end end,
+                     unsigned receiver_port, const std::function<void()>& size_agreed = {}) {
+    // A reset before the receiver has taken the connection would reach nobody.
+    if (end == peer_end::reset) wait_until_accepted(receiver_port);
     const bytes wire = encode_stream(content);
     const std::size_t stop = std::min(extent, wire.size());
     std::size_t sent = 0;
@@ -146,8 +169,10 @@ void scripted_sender(CSocket& peer, const bytes& content, std::size_t extent, pe
         if (peer.Send(wire.data() + sent, upto - sent) == SOCKET_ERROR) break;
         sent = upto;
         if (sent < unit_end) break;
+        if (sent == wire.size() && extent == before_last_ack) break;
         unsigned char ack = 0;
         if (peer.Receive(&ack, 1) != 1) break;  // the receiver gave up
+        if (unit_end == header && size_agreed) size_agreed();
         unit_end = std::min(unit_end + chunk, wire.size());
     }
     if (end == peer_end::reset) {
@@ -236,7 +261,8 @@ TEST_P(fault_matrix, run_ends_cleanly) {
     scratch_folder scratch;
     const fs::path folder = scratch.path() / "files";
     fs::create_directories(folder);
-    if (row.where == place::full_file_system || row.where == place::read_only_mount)
+    if (row.where == place::full_file_system || row.where == place::read_only_mount ||
+        row.where == place::fills_after_header)
         mount_tmpfs(folder, "size=64k,mode=0755");
 
     const bytes content = pattern_bytes(row.size);
@@ -259,6 +285,13 @@ TEST_P(fault_matrix, run_ends_cleanly) {
             break;
         case place::read_only_folder:
             fs::permissions(folder, fs::perms(0555));
+            break;
+        case place::write_only_folder:
+            fs::permissions(folder, fs::perms(0300));
+            break;
+        case place::drop_folder:
+            ASSERT_EQ(::chown(folder.c_str(), 1234, 1234), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 01733), 0);
             break;
         case place::target_is_folder:
             fs::create_directories(target);
@@ -297,18 +330,29 @@ TEST_P(fault_matrix, run_ends_cleanly) {
     const auto before = snapshot(scratch.path());
     bytes received;
     {
-        const bool without_override = row.where == place::read_only_folder ||
-                                      row.where == place::read_only_target ||
-                                      row.where == place::unreadable_source;
+        const bool without_override =
+            row.where == place::read_only_folder || row.where == place::write_only_folder ||
+            row.where == place::drop_folder || row.where == place::read_only_target ||
+            row.where == place::unreadable_source;
         background_session run(view, row.side, {without_override});
         if (row.connects && row.side == session_role::receive) {
             ASSERT_TRUE(peer.Connect("127.0.0.1", session_port));
-            scripted_sender(peer, content, row.extent, row.end);
+            // Another program takes the room that was there when the size was agreed.
+            const auto fill_up = [&] {
+                std::ofstream filler(folder / "filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), block.size())) {
+                }
+            };
+            scripted_sender(peer, content, row.extent, row.end, session_port,
+                            row.where == place::fills_after_header ? std::function<void()>(fill_up)
+                                                                   : std::function<void()>());
         } else if (row.connects) {
             received = scripted_receiver(peer, row.extent, row.end, row.change, source);
         }
     }
     peer.Close();
+    if (row.where == place::fills_after_header) fs::remove(folder / "filler");
 
     EXPECT_EQ(view.messages, std::vector<std::u16string>(row.messages.begin(), row.messages.end()));
     EXPECT_EQ(open_descriptors(), descriptors);
@@ -550,7 +594,7 @@ TEST_P(target_kinds, change_nothing_but_the_content_they_reach) {
         if (row.opens) {
             ASSERT_TRUE(peer.Connect("127.0.0.1", session_port));
             scripted_sender(peer, content, sender_completes ? whole : header + chunk,
-                            peer_end::close);
+                            peer_end::close, session_port);
         }
     }
     peer.Close();
@@ -606,11 +650,13 @@ INSTANTIATE_TEST_SUITE_P(rows, target_kinds,
                                     (std::get<2>(info.param) ? "_named" : "");
                          });
 
-// Both real sessions, where the receiver's store fails after the last chunk has arrived: the
-// last acknowledgement never leaves, so the sender fails too instead of reporting success.
+// Both real sessions, where the receiver cannot store the file: refused at once, before the
+// header is acknowledged, when it is too large for the disk; failed after the last chunk has
+// arrived when the rename is refused. Either way the last acknowledgement never leaves, so the
+// sender fails too instead of reporting success.
 enum class store_fault {
     none,
-    disk_fills,      // the target's file system has room for all but the last byte
+    too_large,       // the target's file system has room for all but the last byte
     rename_refused,  // the target becomes a mount point once the receiver waits
 };
 
@@ -619,7 +665,8 @@ struct store_row {
     store_fault fault;
     bool existing_target;
     bool flush_at_end;
-    std::size_t size = content_size;  // 0 for disk_fills: whatever is one byte too many
+    std::size_t size = content_size;  // 0 for too_large: whatever is one byte too many
+    const char* disk = "size=64k";    // the tmpfs under the target
 };
 
 std::ostream& operator<<(std::ostream& out, const store_row& row) {
@@ -630,9 +677,11 @@ const store_row store_rows[] = {
     {"stored", store_fault::none, true, false},
     {"stored_with_flush_at_end", store_fault::none, true, true},
     {"stored_empty_file", store_fault::none, false, false, 0},
-    {"disk_fills_on_the_last_chunk", store_fault::disk_fills, false, false, 65537},
-    {"disk_fills_on_the_last_chunk_over_a_file", store_fault::disk_fills, true, false, 0},
-    {"disk_fills_with_flush_at_end", store_fault::disk_fills, true, true, 0},
+    {"one_byte_too_large", store_fault::too_large, false, false, 65537},
+    // The old file still takes its room while the new one arrives beside it.
+    {"one_byte_too_large_beside_the_old_file", store_fault::too_large, true, false, 0},
+    {"one_byte_too_large_with_flush_at_end", store_fault::too_large, true, true, 0},
+    {"ten_mib_onto_a_one_mib_disk", store_fault::too_large, true, false, 10 << 20, "size=1m"},
     {"rename_refused", store_fault::rename_refused, true, false},
     {"rename_refused_with_flush_at_end", store_fault::rename_refused, true, true},
     {"rename_refused_for_an_empty_file", store_fault::rename_refused, true, false, 0},
@@ -651,11 +700,11 @@ TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
     scratch_folder scratch;
     const fs::path folder = scratch.path() / "files";
     fs::create_directories(folder);
-    mount_tmpfs(folder, "size=64k,mode=0755");
+    mount_tmpfs(folder, std::string(row.disk) + ",mode=0755");
     const fs::path target = folder / "target.bin";
     if (row.existing_target) write_bytes(target, pattern_bytes(3000, 3));
     std::size_t size = row.size;
-    if (row.fault == store_fault::disk_fills && size == 0)
+    if (row.fault == store_fault::too_large && size == 0)
         size = static_cast<std::size_t>(fs::space(folder).available) + 1;
     const bytes content = pattern_bytes(size);
     const fs::path source = scratch.path() / "source.bin";
@@ -689,10 +738,14 @@ TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
     }
     EXPECT_EQ(sender.messages, std::vector<std::u16string>{std::u16string(communication_error)});
     EXPECT_EQ(receiver.messages, std::vector<std::u16string>{std::u16string(file_write_error)});
-    // It failed where the row says: one position for every chunk written, then the reset.
+    // It failed where the row says: a size too large before the first chunk; a refused rename
+    // once every chunk was written (one position for each, then the reset).
     const std::size_t chunks = (size + chunk - 1) / chunk;
-    const std::size_t written = row.fault == store_fault::disk_fills ? chunks - 1 : chunks;
+    const std::size_t written = row.fault == store_fault::too_large ? 0 : chunks;
     EXPECT_EQ(receiver.bar.positions.size(), written == 0 ? 0 : written + 1);
+    if (row.fault == store_fault::too_large) {
+        EXPECT_TRUE(sender.bar.positions.empty());
+    }
     EXPECT_EQ(snapshot(folder), before);
     EXPECT_EQ(folder_names(folder).size(), before.size()) << "a file was left behind";
 }

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -237,6 +239,38 @@ void reset_connection(CSocket& socket) {
     const linger hard{1, 0};
     ::setsockopt(socket.handle(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     socket.Close();
+}
+
+namespace {
+
+// The accept queue of the socket listening on port, from /proc/net/tcp (its rx_queue field);
+// nullopt when none listens there.
+std::optional<unsigned long> accept_queue(unsigned port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (state != "0A") continue;  // listening
+        if (std::stoul(local.substr(local.find(':') + 1), nullptr, 16) != port) continue;
+        return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void wait_until_accepted(unsigned port) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const auto waiting = accept_queue(port);
+        if (!waiting || *waiting == 0) return;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the connection was never accepted");
+        std::this_thread::yield();
+    }
 }
 
 std::string narrow(const std::u16string& text) {

@@ -122,5 +122,10 @@ void drop_file_override_on_this_thread();
 // Ends a connection with a reset instead of an orderly close.
 void reset_connection(CSocket& socket);
 
+// Returns once the socket listening on port (in this network namespace) has no connection
+// left waiting for its accept: a reset that comes after that reaches a connection the
+// receiver has taken, not one that it would find already gone and turn away.
+void wait_until_accepted(unsigned port);
+
 std::string narrow(const std::u16string& text);
 std::u16string widen(const std::string& text);

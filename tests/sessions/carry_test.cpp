@@ -97,7 +97,8 @@ TEST_F(session_test, a_full_disk_ends_the_reception_and_keeps_the_target) {
         left.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"target"});
-    EXPECT_EQ(receiving.positions.back(), 0);
+    // Refused at the size header, before its first chunk.
+    EXPECT_TRUE(receiving.positions.empty());
     umount(small.c_str());
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "platform/cancel_scope.h"
+#include "platform/file_flusher.h"
 #include "sessions/receive_session.h"
 #include "sessions/send_session.h"
 #include "tests/platform/silent_resolver.h"
@@ -247,6 +248,8 @@ TEST_F(receiving, cancel_during_a_transfer_shows_nothing_and_leaks_nothing) {
     EXPECT_TRUE(view.positions.empty() || view.positions == (std::vector<int>{0, 0}))
         << testing::PrintToString(view.positions);
     EXPECT_EQ(view.renewals, 1);
+    // A flush the cancel gave up on holds the file until the disk has done it.
+    wait_for_flush_threads();
     EXPECT_EQ(open_descriptors(), descriptors);
     expect_target_untouched();
 }
