@@ -37,7 +37,6 @@
 #include "platform/socket.h"
 #include "platform/socket_init.h"
 #include "platform/winsock.h"
-#include "ui/message_box.h"
 #include "ui/receive_file.h"
 
 namespace fs = std::filesystem;
@@ -121,9 +120,9 @@ struct window_round {
 
 window_round cancel_the_window(const fs::path& folder) {
     receive_file dialog;
-    set_message_box_sink([](QWidget*, const QString& caption, const QString& text) {
+    dialog.services().message_box = [](QWidget*, const QString& caption, const QString& text) {
         std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-    });
+    };
     CSocket sender;
     if (!sender.Create(0)) throw std::runtime_error("no sender socket");
     window_round round;

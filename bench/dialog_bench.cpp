@@ -22,7 +22,6 @@
 #include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_init.h"
-#include "ui/message_box.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
@@ -78,11 +77,11 @@ void report_pump() {
 // A message box would wait for a click that never comes; any one means the run failed.
 bool failed = false;
 
-void watch_messages() {
-    set_message_box_sink([](QWidget*, const QString& caption, const QString& text) {
+void watch_messages(CDialog& dialog) {
+    dialog.services().message_box = [](QWidget*, const QString& caption, const QString& text) {
         std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
         failed = true;
-    });
+    };
 }
 
 int dialog_receive(const std::string& target) {
@@ -91,8 +90,8 @@ int dialog_receive(const std::string& target) {
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     AfxSocketInit();
-    watch_messages();
     receive_file dialog;
+    watch_messages(dialog);
     run_modal(dialog, [&] {
         std::printf("port %u\n", dialog_port(dialog.socket()));
         std::fflush(stdout);
@@ -120,8 +119,8 @@ int dialog_send(const std::string& source, const std::string& recipient_port) {
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     AfxSocketInit();
-    watch_messages();
     send_file dialog;
+    watch_messages(dialog);
     run_modal(dialog, [&] {
         std::printf("port %u\n", dialog_port(dialog.socket()));
         std::fflush(stdout);

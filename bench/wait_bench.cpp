@@ -57,7 +57,6 @@
 #include "sessions/peer_name_lookups.h"
 #include "sessions/receive_session.h"
 #include "sessions/transfer_view.h"
-#include "ui/message_box.h"
 #include "ui/receive_file.h"
 
 namespace fs = std::filesystem;
@@ -413,9 +412,9 @@ double cancel_round(holding_name_server& names, const fs::path& folder) {
 // Cancel in the real receive window, offscreen, from the queued click to the end of the dialog.
 double window_cancel_round(holding_name_server& names, const fs::path& folder) {
     receive_file dialog;
-    set_message_box_sink([](QWidget*, const QString& caption, const QString& text) {
+    dialog.services().message_box = [](QWidget*, const QString& caption, const QString& text) {
         std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-    });
+    };
     std::int64_t asked = 0;
     std::thread script;
     std::string failure;

@@ -1,8 +1,10 @@
+#include "res/dialog_templates.h"
+
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "ids/resource_ids.h"
-#include "res/dialog_template.h"
 #include "texts/texts.h"
 #include "texts/window_texts.h"
 
@@ -96,9 +98,9 @@ constexpr std::array templates{
 
 }  // namespace
 
-const dialog_template* find_dialog_template(int id) {
+const dialog_template& dialog_template_of(int id) {
     for (const dialog_template& t : templates) {
-        if (t.id == id) return &t;
+        if (t.id == id) return t;
     }
-    return nullptr;
+    throw std::invalid_argument("no dialog template with this id");
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/dialog.h"
+#include "winkit/dialog.h"
 
 // The About box (template 100): who made the program and how to reach them.
 class CAboutDlg : public CDialog {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/win_app.h"
+#include "winkit/win_app.h"
 
 // The program: brings up sockets, puts the keystream's start value in force, and runs the
 // main window until it closes.

@@ -4,15 +4,17 @@
 #include <QPainter>
 
 #include "ids/resource_ids.h"
+#include "res/dialog_templates.h"
 #include "res/icon.h"
 #include "res/strings.h"
 #include "texts/texts.h"
 #include "ui/about_dlg.h"
+#include "ui/control_descriptions.h"
 #include "ui/icon_position.h"
-#include "ui/qt_text.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
-#include "ui/window_menu.h"
+#include "winkit/qt_text.h"
+#include "winkit/window_menu.h"
 
 namespace {
 
@@ -20,8 +22,9 @@ constexpr int icon_extent = 32;  // SM_CXICON, SM_CYICON
 
 }  // namespace
 
-CHalvikDlg::CHalvikDlg() : CDialog(idd_main), icon(load_application_icon()) {
+CHalvikDlg::CHalvikDlg() : CDialog(dialog_template_of(idd_main)), icon(load_application_icon()) {
     setObjectName(QStringLiteral("CHalvikDlg"));
+    describe_controls(*this);
     message_map();
 }
 
@@ -56,6 +59,8 @@ bool CHalvikDlg::OnInitDialog() {
 template <class D>
 void CHalvikDlg::run_hidden() {
     D dialog;
+    // Its message boxes and file dialogs go where this window's go.
+    dialog.services() = services();
     ShowWindow(SW_HIDE);
     dialog.DoModal();
     // Unless the program is ending (SIGTERM while the other window was open).

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "ui/dialog.h"
+#include "winkit/dialog.h"
 
 // The main window (template 102): one button opens the send dialog, the other the receive
 // dialog, and the window menu's About item the About box. It hides itself while one of them

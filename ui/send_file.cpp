@@ -8,8 +8,8 @@
 #include "sessions/send_session.h"
 #include "texts/texts.h"
 #include "texts/window_texts.h"
-#include "ui/dropped_file.h"
-#include "ui/qt_text.h"
+#include "winkit/dropped_file.h"
+#include "winkit/qt_text.h"
 
 send_file::send_file()
     : transfer_dialog(

@@ -7,8 +7,7 @@
 #include "settings/transfer_settings.h"
 #include "settings/window_settings.h"
 #include "texts/window_texts.h"
-#include "ui/message_box.h"
-#include "ui/qt_text.h"
+#include "winkit/qt_text.h"
 
 setting_warnings window_setting_warnings() {
     // Each reader of settings the windows use adds its own here.
@@ -18,7 +17,7 @@ setting_warnings window_setting_warnings() {
     return warnings;
 }
 
-void show_setting_warnings(const setting_warnings& warnings) {
+void show_setting_warnings(const setting_warnings& warnings, const message_box_sink& show) {
     if (warnings.empty()) return;
     QString text;
     for (const setting_warning& warning : warnings) {
@@ -26,5 +25,5 @@ void show_setting_warnings(const setting_warnings& warnings) {
         text += qt_text(window_texts::invalid_setting_line(from_utf8(warning.key),
                                                            from_utf8(warning.value_used)));
     }
-    show_message_box(nullptr, qt_text(window_texts::settings_warning_caption), text);
+    show(nullptr, qt_text(window_texts::settings_warning_caption), text);
 }

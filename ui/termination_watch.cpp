@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/termination_signals.h"
-#include "ui/dialog.h"
+#include "winkit/dialog.h"
 
 termination_watch::termination_watch(QObject* parent)
     : QObject(parent), notifier_(termination_signals::install(), QSocketNotifier::Read) {

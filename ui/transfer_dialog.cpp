@@ -12,15 +12,17 @@
 #include "platform/pump.h"
 #include "platform/socket.h"
 #include "platform/socket_errors.h"
+#include "res/dialog_templates.h"
 #include "sessions/own_name_lookup.h"
 #include "sessions/own_socket.h"
 #include "settings/transfer_settings.h"
 #include "settings/window_settings.h"
 #include "texts/window_texts.h"
-#include "ui/chosen_path.h"
-#include "ui/controls.h"
-#include "ui/qt_text.h"
-#include "ui/run_input_filter.h"
+#include "ui/control_descriptions.h"
+#include "winkit/chosen_path.h"
+#include "winkit/controls.h"
+#include "winkit/qt_text.h"
+#include "winkit/run_input_filter.h"
 
 namespace {
 
@@ -41,12 +43,13 @@ class transfer_dialog::progress_adapter : public progress_bar {
 };
 
 transfer_dialog::transfer_dialog(const layout& layout, texts initial)
-    : CDialog(layout.template_id),
+    : CDialog(dialog_template_of(layout.template_id)),
       texts_(std::move(initial)),
       layout_(layout),
       progress_(std::make_unique<progress_adapter>(
           *qobject_cast<QProgressBar*>(GetDlgItem(idc_progress)))),
       name_lookup_(std::make_unique<own_name_lookup>()) {
+    describe_controls(*this);
     // A long path shows its file name, a long number its port; the members keep them whole.
     auto* file_label = qobject_cast<static_control*>(GetDlgItem(idc_file_label));
     auto* number_label = qobject_cast<static_control*>(GetDlgItem(layout_.peer_label));
@@ -226,7 +229,7 @@ void transfer_dialog::on_ok() {
 }
 
 void transfer_dialog::pick_file() {
-    take_chosen_file(choose_file(layout_.file_dialog));
+    take_chosen_file(services().file_dialog(layout_.file_dialog));
 }
 
 void transfer_dialog::take_chosen_file(const std::optional<QString>& chosen) {

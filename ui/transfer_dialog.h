@@ -8,8 +8,8 @@
 #include "platform/cancel_scope.h"
 #include "sessions/messages.h"
 #include "sessions/transfer_view.h"
-#include "ui/dialog.h"
-#include "ui/file_dialog.h"
+#include "winkit/dialog.h"
+#include "winkit/file_dialog.h"
 
 class CSocket;
 class QProgressBar;

@@ -4,10 +4,10 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <utility>
+
 #include "ids/resource_ids.h"
-#include "ui/dialog.h"
-#include "ui/file_dialog.h"
-#include "ui/message_box.h"
+#include "winkit/dialog.h"
 
 void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
@@ -18,10 +18,11 @@ void click_control(CDialog& dialog, int id) {
 }
 
 void choose_file(CDialog& dialog, const QString& path) {
-    const file_dialog_sink previous =
-        set_file_dialog_sink([path](file_dialog_kind) { return std::optional<QString>(path); });
+    file_dialog_sink& file_dialog = dialog.services().file_dialog;
+    const file_dialog_sink previous = std::exchange(
+        file_dialog, [path](file_dialog_kind) { return std::optional<QString>(path); });
     click_control(dialog, idc_file_label);
-    set_file_dialog_sink(previous);
+    file_dialog = previous;
 }
 
 void type_peer_number(CDialog& dialog, int label, int edit, const QString& number) {
@@ -44,14 +45,15 @@ int progress_position(const CDialog& dialog) {
     return qobject_cast<QProgressBar*>(dialog.GetDlgItem(idc_progress))->value();
 }
 
-message_recorder::message_recorder(const CDialog& dialog) {
-    set_message_box_sink([this, &dialog](QWidget*, const QString& caption, const QString& text) {
-        shown.push_back({caption, text, progress_position(dialog)});
-    });
-}
+message_recorder::message_recorder(CDialog& dialog)
+    : dialog_(dialog),
+      previous_(std::exchange(dialog.services().message_box,
+                              [this](QWidget*, const QString& caption, const QString& text) {
+                                  shown.push_back({caption, text, progress_position(dialog_)});
+                              })) {}
 
 message_recorder::~message_recorder() {
-    set_message_box_sink({});
+    dialog_.services().message_box = std::move(previous_);
 }
 
 std::vector<QString> message_recorder::texts() const {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+#include "winkit/message_box.h"
+
 class CDialog;
 class QWidget;
 
@@ -24,11 +26,18 @@ struct shown_message {
     int progress;  // the dialog's progress bar when the box came up
 };
 
-// Takes the place of the message boxes while it lives, and writes down what they would show.
+// Takes the place of the dialog's message boxes while it lives, and writes down what they
+// would show.
 class message_recorder {
   public:
-    explicit message_recorder(const CDialog& dialog);
+    explicit message_recorder(CDialog& dialog);
     ~message_recorder();
+    message_recorder(const message_recorder&) = delete;
+    message_recorder& operator=(const message_recorder&) = delete;
     std::vector<QString> texts() const;
     std::vector<shown_message> shown;
+
+  private:
+    CDialog& dialog_;
+    message_box_sink previous_;
 };

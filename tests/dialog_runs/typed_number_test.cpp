@@ -22,9 +22,9 @@
 #include "tests/dialog_runs/dialog_driving.h"
 #include "tests/sessions/session_fixture.h"
 #include "tests/ui/run_modal.h"
-#include "ui/dialog.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
+#include "winkit/dialog.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "sessions/send_session.h"
 #include "tests/ui/own_name_lookups_settled.h"
 #include "tests/ui/run_modal.h"
-#include "ui/message_box.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
 
@@ -72,13 +71,13 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
     const auto source = scratch.path() / "source.bin";
     const auto target = scratch.path() / "received.bin";
     std::vector<QString> shown;
-    const message_box_sink previous = set_message_box_sink(
-        [&](QWidget*, const QString&, const QString& text) { shown.push_back(text); });
-
     receive_file receive_dialog;
     send_file send_dialog;
     transfer_dialog& dialog =
         receiving ? static_cast<transfer_dialog&>(receive_dialog) : send_dialog;
+    dialog.services().message_box = [&](QWidget*, const QString&, const QString& text) {
+        shown.push_back(text);
+    };
     test_view other;
     other.file_name() = widen((receiving ? source : target).string());
 
@@ -123,7 +122,6 @@ TEST_P(dialog_soak, hundreds_of_transfers_keep_descriptors_and_memory_flat) {
         resident_after = resident_kib();
         dialog.OnCancel();
     });
-    set_message_box_sink(previous);
 
     std::printf(
         "soak through the %s dialog: %d transfers; descriptors %zu -> %zu; resident %zu -> "

@@ -45,8 +45,8 @@ void PrintTo(const window_case& c, std::ostream* os) {
 class accessible_controls : public testing::TestWithParam<window_case> {};
 
 TEST_P(accessible_controls, have_a_bulgarian_name_and_description) {
-    message_recorder no_boxes;
     const std::unique_ptr<CDialog> dialog = GetParam().make();
+    message_recorder no_boxes(dialog->services());
     run_modal(*dialog, [&] {
         ASSERT_FALSE(dialog->controls().empty());
         for (const auto& [id, control] : dialog->controls()) {
@@ -78,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(windows, accessible_controls,
                          });
 
 TEST(accessible_labels, are_buttons_named_with_what_they_show) {
-    message_recorder no_boxes;
-    file_dialog_script script({QStringLiteral("/tmp/отчет.pdf")});
     send_file d;
+    message_recorder no_boxes(d.services());
+    file_dialog_script script(d.services(), {QStringLiteral("/tmp/отчет.pdf")});
     run_modal(d, [&] {
         QWidget* number = d.GetDlgItem(idc_recipient_label);
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(number);

@@ -3,11 +3,15 @@
 // window opens. Each test makes the application object itself, as main does.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 #include "core/keystream.h"
+#include "res/icon.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/halvik_app.h"
 
@@ -29,6 +33,7 @@ class start_up : public testing::Test {
         char name[] = "halvik";
         char* argv[] = {name, nullptr};
         CHalvikApp app(argc, argv);
+        recorder.record(app.services());
         // Qt writes the setting where the program's own reader looks for it.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
         qputenv("XDG_CONFIG_HOME", settings_folder.path().toUtf8());
@@ -53,7 +58,16 @@ class start_up : public testing::Test {
 
     QTemporaryDir settings_folder;
     const QByteArray config_home_before = qgetenv("XDG_CONFIG_HOME");
-    message_recorder recorder;
+    // Whether the program's icon was the windows' icon when the first box came.
+    std::optional<bool> icon_at_first_box;
+    message_recorder recorder{[this](const shown_message&) {
+        if (icon_at_first_box) return;
+        const QImage shown = QGuiApplication::windowIcon()
+                                 .pixmap(QSize(32, 32), 1.0)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        icon_at_first_box = shown == draw_application_icon(32);
+    }};
     int exit_code = -1;
 };
 
@@ -83,6 +97,13 @@ TEST_P(invalid_setting, ends_the_program_with_its_message) {
               QStringLiteral("началната стойност на ключовия поток в настройките е невалидна"));
     EXPECT_EQ(start_value_in_force(), default_start_value());
     EXPECT_NE(exit_code, 0);
+}
+
+// The box of a failed start carries the program's icon, as every window does.
+TEST_F(start_up, the_program_icon_is_in_place_before_the_first_box) {
+    EXPECT_FALSE(run(QStringLiteral("xyz")));
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(icon_at_first_box, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,11 +12,11 @@
 #include "core/transfer_stream.h"
 #include "ids/resource_ids.h"
 #include "tests/ui/dialog_test_support.h"
-#include "ui/controls.h"
-#include "ui/dialog_units.h"
-#include "ui/progress_control.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
+#include "winkit/controls.h"
+#include "winkit/dialog_units.h"
+#include "winkit/progress_control.h"
 
 namespace {
 
@@ -89,6 +89,7 @@ TYPED_TEST_SUITE(clickable_label, both_dialogs);
 
 TYPED_TEST(clickable_label, shows_a_hand_and_says_what_a_click_does) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         const std::pair<int, QString> labels[] = {
             {idc_file_label, q(TypeParam::file_hint)},
@@ -113,6 +114,7 @@ TYPED_TEST(clickable_label, shows_a_hand_and_says_what_a_click_does) {
 
 TYPED_TEST(clickable_label, is_underlined_under_the_mouse_and_keeps_its_place) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         for (int id : {idc_file_label, TypeParam::peer_label, idc_own_label}) {
             SCOPED_TRACE(id);
@@ -141,6 +143,7 @@ TYPED_TEST(clickable_label, is_underlined_under_the_mouse_and_keeps_its_place) {
 
 TYPED_TEST(clickable_label, while_disabled_looks_like_text) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         static_control* label = label_of(d, idc_file_label);
         const QImage plain_enabled = picture(label);
@@ -166,6 +169,7 @@ TYPED_TEST(clickable_label, a_long_number_keeps_its_port_in_view) {
     const QString number = host + QStringLiteral(":51234");
     ASSERT_EQ(number.size(), 60);
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         static_control* label = label_of(d, TypeParam::peer_label);
         auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(TypeParam::peer_edit));
@@ -197,6 +201,7 @@ TYPED_TEST(clickable_label, a_long_number_keeps_its_port_in_view) {
 
 TYPED_TEST(clickable_label, a_number_that_fits_is_shown_whole) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         static_control* label = label_of(d, TypeParam::peer_label);
         d.open_number_edit();
@@ -206,38 +211,6 @@ TYPED_TEST(clickable_label, a_number_that_fits_is_shown_whole) {
         EXPECT_EQ(label->toolTip(), q(TypeParam::number_hint));
     });
 }
-
-struct number_elision_case {
-    const char* name;
-    const char* number;
-    int width_in_chars;  // of "x"
-    const char* ends_with;
-};
-
-void PrintTo(const number_elision_case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class number_elision : public testing::TestWithParam<number_elision_case> {};
-
-TEST_P(number_elision, fits_and_keeps_the_port) {
-    const QFontMetrics metrics(QApplication::font());
-    const QString number = QString::fromUtf8(GetParam().number);
-    const int width = metrics.horizontalAdvance(QString(GetParam().width_in_chars, u'x'));
-    const QString shown = elide_number(number, metrics, width);
-    EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QString::fromUtf8(GetParam().ends_with))) << shown.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    numbers, number_elision,
-    testing::Values(number_elision_case{"fits", "10.0.0.2:40000", 40, "10.0.0.2:40000"},
-                    number_elision_case{"long_host", "много-дълго-име-на-машина.пример.бг:40000",
-                                        20, ":40000"},
-                    number_elision_case{"no_port", "много-дълго-име-на-машина.пример.бг", 12, "бг"},
-                    number_elision_case{"port_longer_than_the_label",
-                                        "h:123456789012345678901234567890", 8, "0"}),
-    [](const testing::TestParamInfo<number_elision_case>& info) { return info.param.name; });
 
 // Every pixel of the picture's columns [from, to) has this colour.
 bool all_of_colour(const QImage& image, int from, int to, const QColor& colour) {
@@ -253,8 +226,8 @@ int colour_distance(const QColor& a, const QColor& b) {
 }
 
 TEST(progress_bar, has_no_frame_and_reads_as_a_bar_empty_and_full) {
-    message_recorder no_boxes;
     send_file d;
+    message_recorder no_boxes(d.services());
     run_modal(d, [&] {
         auto* bar = qobject_cast<progress_control*>(d.GetDlgItem(idc_progress));
         ASSERT_NE(bar, nullptr);

@@ -8,11 +8,10 @@
 #include <cmath>
 
 #include "ids/resource_ids.h"
-#include "res/dialog_template.h"
+#include "res/dialog_templates.h"
 #include "tests/ui/dialog_test_support.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
-#include "ui/dialog_units.h"
+#include "winkit/controls.h"
+#include "winkit/dialog.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ bool has_kind(QWidget* control, control_kind kind) {
 class template_test : public testing::TestWithParam<int> {};
 
 TEST_P(template_test, controls_follow_their_rows) {
-    CDialog dialog(GetParam());
+    CDialog dialog(dialog_template_of(GetParam()));
     const dialog_template& t = dialog.template_data();
     const QFont font = dialog.font();
     ASSERT_EQ(dialog.controls().size(), t.controls.size());
@@ -78,7 +77,7 @@ TEST_P(template_test, controls_follow_their_rows) {
 }
 
 TEST_P(template_test, tab_order_is_template_order) {
-    CDialog dialog(GetParam());
+    CDialog dialog(dialog_template_of(GetParam()));
     std::vector<QWidget*> tab_stops;
     for (const auto& [id, control] : dialog.controls()) {
         if (control->focusPolicy() & Qt::TabFocus) tab_stops.push_back(control);
@@ -90,51 +89,15 @@ INSTANTIATE_TEST_SUITE_P(templates, template_test,
                          testing::Values(idd_about, idd_main, idd_send_file, idd_receive_file));
 
 TEST(templates, frames_follow_their_styles) {
-    const CDialog main_window(idd_main);
+    const CDialog main_window(dialog_template_of(idd_main));
     EXPECT_TRUE(main_window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(main_window.windowFlags() & Qt::WindowType_Mask, Qt::Window);  // own taskbar button
     for (int id : {idd_about, idd_send_file, idd_receive_file}) {
-        const CDialog dialog(id);
+        const CDialog dialog(dialog_template_of(id));
         EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint) << id;
         EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint) << id;
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << id;  // not resizable
     }
-}
-
-struct mul_div_case {
-    int a, b, c, expected;
-};
-
-void PrintTo(const mul_div_case& m, std::ostream* os) {
-    *os << m.a << " * " << m.b << " / " << m.c;
-}
-
-class mul_div_test : public testing::TestWithParam<mul_div_case> {};
-
-TEST_P(mul_div_test, rounds_to_nearest_halves_away_from_zero) {
-    const mul_div_case& m = GetParam();
-    EXPECT_EQ(MulDiv(m.a, m.b, m.c), m.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(cases, mul_div_test,
-                         testing::Values(mul_div_case{7, 7, 4, 12},   // 12.25
-                                         mul_div_case{2, 3, 4, 2},    // 1.5
-                                         mul_div_case{1, 1, 4, 0},    // 0.25
-                                         mul_div_case{-2, 3, 4, -2},  // -1.5
-                                         mul_div_case{2, -3, 4, -2},  // -1.5
-                                         mul_div_case{3, 3, -4, -2},  // -2.25
-                                         mul_div_case{172, 385, 208, 318},
-                                         mul_div_case{1 << 20, 1 << 20, 1 << 10, 1 << 30},
-                                         mul_div_case{5, 5, 0, -1}));
-
-TEST(dialog_units, map_the_average_letter_width_and_the_height) {
-    // With 52 letters 416 pixels wide the average is 8: 4 units are 8 pixels across, and
-    // with a height of 16, 8 units are 16 pixels down.
-    const dialog_base_units base{416, 16};
-    EXPECT_EQ(MapDialogRect(QRect(7, 74, 50, 14), base), QRect(14, 148, 100, 28));
-    // A fraction of a pixel is kept until the end: 385 / 52 = 7.40...
-    EXPECT_EQ(MapDialogRect(QRect(69, 0, 72, 0), dialog_base_units{385, 14}),
-              QRect(128, 0, 133, 0));
 }
 
 }  // namespace

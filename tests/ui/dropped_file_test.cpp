@@ -82,10 +82,10 @@ void PrintTo(const drop_case& c, std::ostream* os) {
 class drop_on_send_window : public testing::TestWithParam<drop_case> {};
 
 TEST_P(drop_on_send_window, takes_one_regular_file_only) {
-    message_recorder no_boxes;
     const sample_files samples;
     const std::unique_ptr<QMimeData> data = GetParam().data(samples);
     send_file d;
+    message_recorder no_boxes(d.services());
     run_modal(d, [&] {
         // Wherever it lands: on the window, on a label, on an open edit.
         d.open_number_edit();
@@ -144,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<drop_case>& info) { return info.param.name; });
 
 TEST(drop_on_receive_window, is_refused) {
-    message_recorder no_boxes;
     const sample_files samples;
     receive_file d;
+    message_recorder no_boxes(d.services());
     run_modal(d, [&] {
         d.open_number_edit();
         for (QWidget* target : {static_cast<QWidget*>(&d), d.GetDlgItem(idc_file_label),
@@ -158,14 +158,14 @@ TEST(drop_on_receive_window, is_refused) {
 }
 
 TEST(drop_on_send_window, is_refused_during_a_run) {
-    message_recorder recorder;
     const sample_files samples;
     // A receiver that takes the connection and never acknowledges: the run waits.
     CSocket receiver;
     ASSERT_TRUE(receiver.Create(0));
     ASSERT_EQ(winsock::listen(receiver.handle(), 1), 0);
-    file_dialog_script script({samples.first()});
     send_file d;
+    message_recorder recorder(d.services());
+    file_dialog_script script(d.services(), {samples.first()});
     bool taken_during_run = true;
     bool was_running = false;
     QString during_run;

@@ -58,8 +58,8 @@ TYPED_TEST_SUITE(dialog_on_fixed_port, both_dialogs);
 TYPED_TEST(dialog_on_fixed_port, gives_the_same_own_number_after_every_renewal) {
     const unsigned port = free_port();
     this->set_port(port);
-    message_recorder recorder;
     TypeParam d;
+    message_recorder recorder(d.services());
     run_modal(d, [&] {
         EXPECT_EQ(d.own_number, this->number_on(port));
         d.renew_socket();
@@ -76,8 +76,8 @@ TYPED_TEST(dialog_on_fixed_port, taken_by_another_socket_is_told_at_start_up) {
     ASSERT_TRUE(holder.Create(0));
     const unsigned port = local_port(holder);
     this->set_port(port);
-    message_recorder recorder;
     TypeParam d;
+    message_recorder recorder(d.services());
     const std::u16string initial_label = d.own_label;
     run_modal(d, [&] {
         ASSERT_NE(d.socket(), nullptr);
@@ -94,8 +94,8 @@ TYPED_TEST(dialog_on_fixed_port, taken_by_another_socket_is_told_at_start_up) {
 // number would send the other side to that program.
 TYPED_TEST(dialog_on_fixed_port, that_a_renewal_cannot_bind_shows_an_error_for_the_number) {
     this->set_port(free_port());
-    message_recorder recorder;
     TypeParam d;
+    message_recorder recorder(d.services());
     run_modal(d, [&] {
         CSocket holder;
         ASSERT_TRUE(holder.Create(0));

@@ -14,13 +14,13 @@
 #include "ids/resource_ids.h"
 #include "tests/ui/window_pictures.h"
 #include "ui/about_dlg.h"
-#include "ui/dialog.h"
-#include "ui/file_dialog.h"
 #include "ui/halvik_dlg.h"
-#include "ui/message_box.h"
-#include "ui/qt_translation.h"
+#include "ui/program_icon.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
+#include "winkit/dialog.h"
+#include "winkit/file_dialog.h"
+#include "winkit/qt_translation.h"
 
 namespace {
 
@@ -44,20 +44,23 @@ void grab(CDialog& dialog, const QString& path, const std::function<void()>& pre
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     install_qt_translation(application);
+    // What the program's start does: every window carries icon 128.
+    use_program_icon();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    set_file_dialog_sink([](file_dialog_kind kind) -> std::optional<QString> {
+    const file_dialog_sink chosen_file = [](file_dialog_kind kind) -> std::optional<QString> {
         return kind == file_dialog_kind::save
                    ? QStringLiteral("/home/ana/Документи/отчети/2026/годишен-отчет.pdf")
                    : QStringLiteral("/home/boris/Документи/годишен-отчет.pdf");
-    });
+    };
 
     CHalvikDlg main_window;
     grab(main_window, folder.filePath("main_window.png"));
     receive_file receive;
+    receive.services().file_dialog = chosen_file;
     grab(receive, folder.filePath("receive_file.png"), [&] {
         type_number(receive, idc_sender_number, QStringLiteral("192.168.1.31:51234"));
         receive.pick_file();

@@ -63,6 +63,7 @@ void press(CDialog& d, Qt::Key key) {
 TYPED_TEST(keyboard_mode, makes_the_labels_tab_stops_in_template_order) {
     this->write_settings("[window]\nkeyboard=true\n");
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         EXPECT_EQ(
             tab_chain(d),
@@ -83,8 +84,10 @@ TYPED_TEST(keyboard_mode, makes_the_labels_tab_stops_in_template_order) {
 
 TYPED_TEST(keyboard_mode, enter_and_space_on_the_file_label_open_the_file_dialog) {
     this->write_settings("[window]\nkeyboard=true\n");
-    file_dialog_script script({QStringLiteral("/tmp/първи"), QStringLiteral("/tmp/втори")});
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
+    file_dialog_script script(d.services(),
+                              {QStringLiteral("/tmp/първи"), QStringLiteral("/tmp/втори")});
     run_modal(d, [&] {
         QWidget* label = d.GetDlgItem(idc_file_label);
         label->setFocus(Qt::TabFocusReason);
@@ -102,6 +105,7 @@ TYPED_TEST(keyboard_mode, enter_and_space_on_the_file_label_open_the_file_dialog
 TYPED_TEST(keyboard_mode, a_number_is_typed_without_the_mouse) {
     this->write_settings("[window]\nkeyboard=true\n");
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         QWidget* label = d.GetDlgItem(TypeParam::peer_label);
         auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(TypeParam::peer_edit));
@@ -135,6 +139,7 @@ TYPED_TEST(keyboard_mode, a_number_is_typed_without_the_mouse) {
 TYPED_TEST(keyboard_mode, the_own_number_opens_for_copying_and_closes_with_tab) {
     this->write_settings("[window]\nkeyboard=true\n");
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         QWidget* label = d.GetDlgItem(idc_own_label);
         auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(idc_own_number));
@@ -154,6 +159,7 @@ TYPED_TEST(keyboard_mode, the_own_number_opens_for_copying_and_closes_with_tab) 
 TYPED_TEST(keyboard_mode, a_click_opens_an_edit_with_the_focus) {
     this->write_settings("[window]\nkeyboard=true\n");
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         QTest::mouseClick(d.GetDlgItem(TypeParam::peer_label), Qt::LeftButton);
         auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(TypeParam::peer_edit));
@@ -170,6 +176,7 @@ TYPED_TEST(keyboard_mode, is_off_without_the_setting_or_with_an_unusable_value) 
         SCOPED_TRACE(settings.toStdString());
         this->write_settings(settings);
         typename TypeParam::dialog d;
+        this->recorder.record(d.services());
         run_modal(d, [&] {
             EXPECT_EQ(tab_chain(d),
                       (std::vector<QWidget*>{d.GetDlgItem(IDOK), d.GetDlgItem(IDCANCEL),

@@ -28,12 +28,13 @@
 #include "ids/resource_ids.h"
 #include "tests/ui/window_pictures.h"
 #include "ui/about_dlg.h"
-#include "ui/controls.h"
-#include "ui/file_dialog.h"
 #include "ui/halvik_dlg.h"
-#include "ui/qt_translation.h"
+#include "ui/program_icon.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
+#include "winkit/controls.h"
+#include "winkit/file_dialog.h"
+#include "winkit/qt_translation.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ void file_dialog_pictures(const QString& samples) {
             report_columns(*dialog);
             dialog->reject();
         });
-        choose_file(kind);
+        run_qt_file_dialog(kind);
     }
 }
 
@@ -273,6 +274,8 @@ int main(int argc, char** argv) {
     qputenv("HOME", samples.toUtf8());
     QApplication application(argc, argv);
     install_qt_translation(application);
+    // What the program's start does: every window carries icon 128.
+    use_program_icon();
     folder = QDir(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(QStringLiteral("."));
     std::printf("scale %.1f, screen %dx%d\n", application.primaryScreen()->devicePixelRatio(),

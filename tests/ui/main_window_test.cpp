@@ -11,7 +11,8 @@
 #include "ui/about_dlg.h"
 #include "ui/halvik_dlg.h"
 #include "ui/icon_position.h"
-#include "ui/window_menu.h"
+#include "ui/transfer_dialog.h"
+#include "winkit/window_menu.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ void PrintTo(const button_case& c, std::ostream* os) {
 class main_window_button : public testing::TestWithParam<button_case> {};
 
 TEST_P(main_window_button, opens_its_dialog_and_comes_back) {
-    message_recorder no_boxes;
     CHalvikDlg d;
+    message_recorder no_boxes(d.services());
     opened_window seen;
     bool back = false;
     run_modal(d, [&] {
@@ -84,6 +85,32 @@ TEST_P(main_window_button, opens_its_dialog_and_comes_back) {
     EXPECT_EQ(seen.name, QString::fromLatin1(GetParam().opens));
     EXPECT_TRUE(seen.main_hidden);
     EXPECT_TRUE(back);
+}
+
+// The dialog a button opens shows its message boxes and file dialogs where the main window's
+// go, as the main window has them from the application.
+TEST_P(main_window_button, gives_its_dialog_its_message_boxes_and_file_dialogs) {
+    CHalvikDlg d;
+    message_recorder recorder(d.services());
+    file_dialog_script files(d.services(), {QStringLiteral("/tmp/отчет.pdf")});
+    bool opened = false;
+    run_modal(d, [&] {
+        soon(d, [&] {
+            if (auto* top = dynamic_cast<transfer_dialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                top->pick_file();
+                top->MessageBox(QStringLiteral("текст"), QStringLiteral("грешка"));
+            }
+            if (QWidget* top = QApplication::activeModalWidget())
+                QTest::keyClick(top, Qt::Key_Escape);
+        });
+        click(d.GetDlgItem(GetParam().id));
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(files.asked.size(), 1u);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, QStringLiteral("текст"));
+    EXPECT_EQ(recorder.messages[0].caption, QStringLiteral("грешка"));
 }
 
 INSTANTIATE_TEST_SUITE_P(buttons, main_window_button,
@@ -162,8 +189,8 @@ TEST(main_window, esc_closes_it) {
 }
 
 TEST(main_window, enter_presses_the_focused_button) {
-    message_recorder no_boxes;
     CHalvikDlg d;
+    message_recorder no_boxes(d.services());
     opened_window seen;
     run_modal(d, [&] {
         QTest::keyClick(d.focusWidget(), Qt::Key_Tab);

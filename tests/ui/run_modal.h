@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/dialog.h"
+#include "winkit/dialog.h"
 
 // Runs the dialog modally and calls body from inside its modal loop once the dialog is on the
 // screen and active; afterwards closes it (as its close box would) if body left it open, so

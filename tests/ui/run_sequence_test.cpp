@@ -164,87 +164,62 @@ struct run_row {
     const char* name;
     bool receiving;
     scene around;
-    // The run's steps, expanded by on_the_controls.
-    std::vector<std::string> steps;
+    // The run's steps, " | " between them, expanded by on_the_controls.
+    const char* steps;
     // Typed into the number edit, which is open when OK is pressed, where the scene types no
     // number of its own.
-    QString typed = QStringLiteral("pc7:512");
+    const char* typed = "pc7:512";
 };
 
 void PrintTo(const run_row& row, std::ostream* os) {
     *os << row.name;
 }
 
-const std::string communication_error = "message грешка в комуникацията";
+std::vector<std::string> steps_of(const run_row& row) {
+    std::vector<std::string> steps;
+    const std::string text = row.steps;
+    for (std::size_t from = 0;;) {
+        const std::size_t bar = text.find(" | ", from);
+        steps.push_back(text.substr(from, bar - from));
+        if (bar == std::string::npos) return steps;
+        from = bar + 3;
+    }
+}
 
+// Every order of steps an exit takes: the end, then the message; the message first; the
+// renewal, the end, then the message, with the bar put back where it moved, before or after
+// the renewal as each side has it; and the successes.
 const run_row rows[] = {
-    {"receive_without_a_file",
-     true,
-     scene::no_file,
-     {"began", "ended", "message трябва да избереш файл"}},
-    {"receive_without_a_file_or_a_number",
-     true,
-     scene::no_file,
-     {"began", "ended", "message трябва да избереш файл"},
-     QString()},
-    {"receive_into_a_missing_folder",
-     true,
-     scene::missing,
-     {"began", "ended", "message грешка при отварянето на файла"}},
-    {"receive_on_a_dead_socket",
-     true,
-     scene::dead_socket,
-     {"began", "message описанието не е гнездо", "renew", "ended"}},
-    {"receive_from_a_sender_that_closes_before_its_header",
-     true,
-     scene::closed_before_header,
-     {"began", "renew", "ended", communication_error}},
-    {"receive_from_a_sender_that_closes_in_the_content",
-     true,
-     scene::closed_in_content,
-     {"began", "pos 20", "pos 40", "renew", "pos 0", "ended", communication_error}},
-    {"receive_a_file",
-     true,
-     scene::carried,
-     {"began", "pos 40", "pos 81", "pos 0", "renew", "ended"}},
-    {"send_without_a_file",
-     false,
-     scene::no_file,
-     {"began", "ended", "message трябва да избереш файл"}},
-    {"send_without_a_file_or_a_number",
-     false,
-     scene::no_file,
-     {"began", "ended", "message трябва да избереш файл"},
-     QString()},
-    {"send_a_missing_file",
-     false,
-     scene::missing,
-     {"began", "ended", "message грешка при отварянето на файла"}},
-    {"send_from_a_dead_socket",
-     false,
-     scene::dead_socket,
-     {"began", "message описанието не е гнездо", "renew", "ended"}},
-    {"send_to_nobody",
-     false,
-     scene::nobody_listens,
-     {"began", "message опитът за свързване беше отхвърлен", "renew", "ended"}},
-    {"send_to_a_receiver_that_closes_before_the_header_ack",
-     false,
-     scene::closed_before_header,
-     {"began", "renew", "ended", communication_error}},
-    {"send_to_a_receiver_that_closes_during_a_chunk_ack",
-     false,
-     scene::closed_in_content,
-     {"began", "pos 40", "pos 0", "renew", "ended", communication_error}},
-    {"send_a_file_that_ends_before_its_length",
-     false,
-     scene::source_ends_early,
-     {"began", "pos 20", "pos 0", "renew", "ended",
-      "message грешка при четенето на данни от файла"}},
-    {"send_a_file",
-     false,
-     scene::carried,
-     {"began", "pos 40", "pos 81", "pos 0", "renew", "ended"}},
+    {"receive_without_a_file", true, scene::no_file,
+     "began | ended | message трябва да избереш файл"},
+    {"receive_without_a_file_or_a_number", true, scene::no_file,
+     "began | ended | message трябва да избереш файл", ""},
+    {"receive_into_a_missing_folder", true, scene::missing,
+     "began | ended | message грешка при отварянето на файла"},
+    {"receive_on_a_dead_socket", true, scene::dead_socket,
+     "began | message описанието не е гнездо | renew | ended"},
+    {"receive_from_a_sender_that_closes_before_its_header", true, scene::closed_before_header,
+     "began | renew | ended | message грешка в комуникацията"},
+    {"receive_from_a_sender_that_closes_in_the_content", true, scene::closed_in_content,
+     "began | pos 20 | pos 40 | renew | pos 0 | ended | message грешка в комуникацията"},
+    {"receive_a_file", true, scene::carried, "began | pos 40 | pos 81 | pos 0 | renew | ended"},
+    {"send_without_a_file", false, scene::no_file,
+     "began | ended | message трябва да избереш файл"},
+    {"send_without_a_file_or_a_number", false, scene::no_file,
+     "began | ended | message трябва да избереш файл", ""},
+    {"send_a_missing_file", false, scene::missing,
+     "began | ended | message грешка при отварянето на файла"},
+    {"send_from_a_dead_socket", false, scene::dead_socket,
+     "began | message описанието не е гнездо | renew | ended"},
+    {"send_to_nobody", false, scene::nobody_listens,
+     "began | message опитът за свързване беше отхвърлен | renew | ended"},
+    {"send_to_a_receiver_that_closes_before_the_header_ack", false, scene::closed_before_header,
+     "began | renew | ended | message грешка в комуникацията"},
+    {"send_to_a_receiver_that_closes_during_a_chunk_ack", false, scene::closed_in_content,
+     "began | pos 40 | pos 0 | renew | ended | message грешка в комуникацията"},
+    {"send_a_file_that_ends_before_its_length", false, scene::source_ends_early,
+     "began | pos 20 | pos 0 | renew | ended | message грешка при четенето на данни от файла"},
+    {"send_a_file", false, scene::carried, "began | pos 40 | pos 81 | pos 0 | renew | ended"},
 };
 
 QString q(const std::u16string& text) {
@@ -270,8 +245,19 @@ class run_sequence : public session_test, public testing::WithParamInterface<run
     template <class traits>
     void run_and_check();
 
-    // What the dialog is given and who is on the other side, for the scene; returns the number
-    // to type where the scene has one.
+    // The file chosen in the dialog in the scene, if any.
+    std::optional<QString> chosen_file(bool receiving, scene around) const {
+        switch (around) {
+            case scene::no_file:
+                return std::nullopt;
+            case scene::missing:
+                return receiving ? q(folder.file("missing/target")) : q(sources.file("gone"));
+            default:
+                return receiving ? q(target()) : q(sources.file("source"));
+        }
+    }
+    // Who is on the other side in the scene; returns the number to type where the scene has
+    // one.
     template <class traits>
     std::optional<QString> set_the_scene(typename traits::dialog& dialog, scene around);
     // The other side's part, started once a receive dialog waits: timers fire only in its
@@ -291,24 +277,6 @@ class run_sequence : public session_test, public testing::WithParamInterface<run
 template <class traits>
 std::optional<QString> run_sequence::set_the_scene(typename traits::dialog& dialog, scene around) {
     const bool receiving = traits::label == idc_sender_label;
-    const QString source = q(sources.file("source"));
-    std::deque<std::optional<QString>> chosen;
-    switch (around) {
-        case scene::no_file:
-            break;
-        case scene::missing:
-            chosen.push_back(receiving ? q(folder.file("missing/target"))
-                                       : q(sources.file("gone")));
-            break;
-        default:
-            chosen.push_back(receiving ? q(target()) : source);
-            break;
-    }
-    if (!chosen.empty()) {
-        const file_dialog_script files(chosen);
-        click(dialog.GetDlgItem(idc_file_label));
-    }
-
     const unsigned own_port = q(dialog.own_number).section(':', -1).toUInt();
     switch (around) {
         case scene::no_file:
@@ -404,14 +372,17 @@ template <class traits>
 void run_sequence::run_and_check() {
     const run_row& row = GetParam();
     typename traits::dialog dialog;
-    message_recorder messages([&dialog](const shown_message& shown) {
+    message_recorder messages(dialog.services(), [&dialog](const shown_message& shown) {
         dialog.record.note("message " + shown.text.toStdString());
     });
+    const std::optional<QString> file = chosen_file(row.receiving, row.around);
+    file_dialog_script files(dialog.services(), {file});
     QString typed;
     std::u16string own_before;
     run_modal(dialog, [&] {
         own_before = dialog.own_number;
-        typed = set_the_scene<traits>(dialog, row.around).value_or(row.typed);
+        if (file) click(dialog.GetDlgItem(idc_file_label));
+        typed = set_the_scene<traits>(dialog, row.around).value_or(QString(row.typed));
         // The edit is still open, and without the focus, when OK is pressed: the run folds it
         // back itself.
         click(dialog.GetDlgItem(traits::label));
@@ -424,13 +395,14 @@ void run_sequence::run_and_check() {
         click(dialog.GetDlgItem(IDCANCEL));
     });
 
-    EXPECT_EQ(dialog.record.events, on_the_controls(row.steps, traits::edit, traits::label));
+    const std::vector<std::string> steps = steps_of(row);
+    EXPECT_EQ(dialog.record.events, on_the_controls(steps, traits::edit, traits::label));
     for (const shown_message& shown : messages.messages) EXPECT_EQ(shown.caption, "грешка");
     // The label shows the number typed, or its earlier text when none was.
     const QString label = typed.isEmpty() ? QStringLiteral("въведи") : typed;
     EXPECT_EQ(GetWindowText(dialog.GetDlgItem(traits::label)), label);
     EXPECT_EQ(q(traits::label_member(dialog)), label);
-    const bool renewed = std::ranges::find(row.steps, "renew") != row.steps.end();
+    const bool renewed = std::ranges::find(steps, "renew") != steps.end();
     EXPECT_EQ(dialog.own_number != own_before, renewed);
     if (other) {
         EXPECT_TRUE(other->messages.empty()) << testing::PrintToString(other->messages);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/keystream.h"
-#include "ui/dialog.h"
 #include "ui/halvik_app.h"
+#include "winkit/dialog.h"
 
 namespace {
 

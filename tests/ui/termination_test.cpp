@@ -28,12 +28,17 @@ struct ended_program {
     int exit_code = -1;
 };
 
-// Runs the whole program as main does; body is called once the main window is up.
-ended_program run_program(const std::function<void(CDialog& main)>& body) {
+// Runs the whole program as main does; body is called once the main window is up. The
+// program's message boxes and file dialogs go to boxes and files where they are given, else
+// to the desktop's own.
+ended_program run_program(message_recorder* boxes, file_dialog_script* files,
+                          const std::function<void(CDialog& main)>& body) {
     int argc = 1;
     char name[] = "halvik";
     char* argv[] = {name, nullptr};
     CHalvikApp app(argc, argv);
+    if (boxes) boxes->record(app.services());
+    if (files) files->answer(app.services());
     QTimer::singleShot(0, QCoreApplication::instance(), [&] {
         auto* main = qobject_cast<CDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(main, nullptr);
@@ -68,7 +73,7 @@ TEST_P(idle_program, ends_on_the_signal) {
     message_recorder no_boxes;
     program_watchdog guard;
     const ended_program ended =
-        run_program([](CDialog&) { ASSERT_EQ(kill(getpid(), GetParam()), 0); });
+        run_program(&no_boxes, nullptr, [](CDialog&) { ASSERT_EQ(kill(getpid(), GetParam()), 0); });
     EXPECT_FALSE(guard.fired);
     EXPECT_FALSE(ended.init_result);
     EXPECT_EQ(ended.exit_code, 128 + GetParam());
@@ -87,7 +92,7 @@ TEST(program, the_about_box_and_the_main_window_close_on_sigterm) {
     program_watchdog guard;
     bool about_was_open = false;
     bool main_shown_again = true;
-    const ended_program ended = run_program([&](CDialog& main) {
+    const ended_program ended = run_program(&no_boxes, nullptr, [&](CDialog& main) {
         soon(main, [&] {
             auto* top = qobject_cast<CDialog*>(QApplication::activeModalWidget());
             about_was_open = top && top->objectName() == QStringLiteral("CAboutDlg");
@@ -118,7 +123,7 @@ class qt_window_open : public testing::TestWithParam<open_window_case> {};
 TEST_P(qt_window_open, is_dismissed_and_the_program_ends) {
     program_watchdog guard;
     QString seen;
-    const ended_program ended = run_program([&](CDialog& main) {
+    const ended_program ended = run_program(nullptr, nullptr, [&](CDialog& main) {
         soon(main, [&] {
             auto* d = dynamic_cast<receive_file*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
@@ -215,7 +220,7 @@ TEST_P(sigterm_mid_file, abandons_the_run_like_cancel_and_ends) {
     int bar_when_signalled = -1;
     bool run_was_going = false;
 
-    const ended_program ended = run_program([&](CDialog& main) {
+    const ended_program ended = run_program(&recorder, &files, [&](CDialog& main) {
         soon(main, [&] {
             auto* d = dynamic_cast<transfer_dialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);

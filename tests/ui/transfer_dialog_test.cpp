@@ -86,6 +86,7 @@ TYPED_TEST_SUITE(transfer_dialog_test, both_dialogs);
 
 TYPED_TEST(transfer_dialog_test, opens_with_a_socket_and_shows_its_own_number) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         ASSERT_NE(d.socket(), nullptr);
         ASSERT_NE(d.socket()->handle(), INVALID_SOCKET);
@@ -100,6 +101,7 @@ TYPED_TEST(transfer_dialog_test, opens_with_a_socket_and_shows_its_own_number) {
 
 TYPED_TEST(transfer_dialog_test, controls_after_start_up) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         EXPECT_EQ(d.windowTitle(), q(TypeParam::caption));
         EXPECT_EQ(text_of(d, IDOK), QStringLiteral("&добре"));
@@ -133,6 +135,7 @@ TYPED_TEST(transfer_dialog_test, controls_after_start_up) {
 
 TYPED_TEST(transfer_dialog_test, tab_order_and_first_focus) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         EXPECT_EQ(tab_chain(d), (std::vector<QWidget*>{d.GetDlgItem(IDOK), d.GetDlgItem(IDCANCEL),
                                                        d.GetDlgItem(TypeParam::peer_edit),
@@ -148,6 +151,7 @@ TYPED_TEST(transfer_dialog_test, tab_order_and_first_focus) {
 
 TYPED_TEST(transfer_dialog_test, leaving_the_number_edit_empty_keeps_the_label) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         QWidget* label = d.GetDlgItem(TypeParam::peer_label);
         QWidget* edit = d.GetDlgItem(TypeParam::peer_edit);
@@ -167,6 +171,7 @@ TYPED_TEST(transfer_dialog_test, leaving_the_number_edit_empty_keeps_the_label) 
 
 TYPED_TEST(transfer_dialog_test, a_typed_number_replaces_the_label_until_another_is_typed) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         QWidget* label = d.GetDlgItem(TypeParam::peer_label);
         auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(TypeParam::peer_edit));
@@ -199,6 +204,7 @@ TYPED_TEST(transfer_dialog_test, a_typed_number_replaces_the_label_until_another
 
 TYPED_TEST(transfer_dialog_test, the_own_number_can_be_looked_at_but_not_changed) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         const std::u16string number = d.own_number;
         QWidget* label = d.GetDlgItem(idc_own_label);
@@ -266,8 +272,9 @@ TYPED_TEST(transfer_dialog_test, the_file_label_shows_the_last_path_chosen) {
     };
     std::deque<std::optional<QString>> answers;
     for (const step& s : steps) answers.push_back(s.answer);
-    file_dialog_script script(answers);
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
+    file_dialog_script script(d.services(), answers);
     run_modal(d, [&] {
         QWidget* label = d.GetDlgItem(idc_file_label);
         for (const step& s : steps) {
@@ -298,6 +305,7 @@ TYPED_TEST(transfer_dialog_test, cancel_esc_and_the_close_box_free_the_socket_an
     };
     for (const auto& close_it : ways) {
         typename TypeParam::dialog d;
+        this->recorder.record(d.services());
         bool closed_at_once = false;
         const int result = run_modal(d, [&] {
             close_it(d);
@@ -312,6 +320,7 @@ TYPED_TEST(transfer_dialog_test, cancel_esc_and_the_close_box_free_the_socket_an
 
 TYPED_TEST(transfer_dialog_test, enter_presses_ok_which_leaves_the_dialog_open) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     bool open_after_ok = false;
     run_modal(d, [&] {
         QTest::keyClick(d.focusWidget(), Qt::Key_Return);
@@ -326,6 +335,7 @@ TYPED_TEST(transfer_dialog_test, enter_presses_ok_which_leaves_the_dialog_open) 
 
 TYPED_TEST(transfer_dialog_test, enter_on_the_cancel_button_closes) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     bool closed = false;
     run_modal(d, [&] {
         press_tab(d);
@@ -341,7 +351,7 @@ TYPED_TEST(transfer_dialog_test, create_failing_at_start_up_leaves_the_initial_n
     typename TypeParam::dialog d;
     std::unique_ptr<descriptor_limit> limit;
     // The limit holds only for the socket's creation; the message puts it back.
-    message_recorder recorder([&](const shown_message&) { limit->restore(); });
+    message_recorder recorder(d.services(), [&](const shown_message&) { limit->restore(); });
     limit = std::make_unique<descriptor_limit>(descriptor_limit::lowest_free());
     run_modal(d, [&] {
         limit->restore();
@@ -359,6 +369,7 @@ TYPED_TEST(transfer_dialog_test, create_failing_at_start_up_leaves_the_initial_n
 
 TYPED_TEST(transfer_dialog_test, create_failing_in_renew_socket_keeps_the_previous_number) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         const std::u16string previous = d.own_number;
         {
@@ -379,6 +390,7 @@ TYPED_TEST(transfer_dialog_test, create_failing_in_renew_socket_keeps_the_previo
 
 TYPED_TEST(transfer_dialog_test, renew_socket_shows_the_new_socket_number) {
     typename TypeParam::dialog d;
+    this->recorder.record(d.services());
     run_modal(d, [&] {
         d.renew_socket();
         ASSERT_NE(d.socket(), nullptr);

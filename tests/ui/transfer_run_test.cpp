@@ -14,8 +14,8 @@
 #include "platform/socket.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/receive_file.h"
-#include "ui/run_input_filter.h"
 #include "ui/send_file.h"
+#include "winkit/run_input_filter.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ class cancel_during_run : public testing::TestWithParam<cancel_case> {};
 TEST_P(cancel_during_run, ends_the_wait_then_closes) {
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("received.bin"));
-    file_dialog_script files({target});
-    message_recorder recorder;
     receive_file d;
+    file_dialog_script files(d.services(), {target});
+    message_recorder recorder(d.services());
     bool running_after_cancel = false;
     bool open_after_cancel = false;
     bool socket_after_cancel = false;
@@ -121,20 +121,19 @@ TEST(run, a_message_box_of_the_run_takes_clicks) {
     socket_end end;
     ASSERT_TRUE(local_number(closed_port, end));
 
-    file_dialog_script files({source});
+    send_file d;
+    file_dialog_script files(d.services(), {source});
     std::vector<QString> shown;
     bool box_closed_by_click = false;
-    const message_box_sink previous =
-        set_message_box_sink([&](QWidget* owner, const QString& caption, const QString& text) {
-            shown.push_back(text);
-            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
-            watchdog guard([&] { box.done(0); });
-            soon(box, [&] { click(box.button(QMessageBox::Ok)); });
-            box.exec();
-            box_closed_by_click = !guard.fired;
-        });
+    d.services().message_box = [&](QWidget* owner, const QString& caption, const QString& text) {
+        shown.push_back(text);
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+        watchdog guard([&] { box.done(0); });
+        soon(box, [&] { click(box.button(QMessageBox::Ok)); });
+        box.exec();
+        box_closed_by_click = !guard.fired;
+    };
 
-    send_file d;
     run_modal(d, [&] {
         click(d.GetDlgItem(idc_file_label));
         enter_number(d, idc_recipient_label, idc_recipient_number,
@@ -149,7 +148,6 @@ TEST(run, a_message_box_of_the_run_takes_clicks) {
         ASSERT_TRUE(d.socket() && local_number(*d.socket(), renewed));
         EXPECT_EQ(d.own_number, format_peer_number(renewed));
     });
-    set_message_box_sink(previous);
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], QStringLiteral("опитът за свързване беше отхвърлен"));
@@ -158,8 +156,8 @@ TEST(run, a_message_box_of_the_run_takes_clicks) {
 
 // The filter on its own, over an open dialog.
 TEST(run_input_filter, drops_input_and_reports_the_ways_of_closing) {
-    file_dialog_script files({});
     receive_file d;
+    file_dialog_script files(d.services(), {});
     int cancels = 0;
     run_modal(d, [&] {
         auto* edit = d.GetDlgItem(idc_sender_number);

@@ -1,6 +1,8 @@
 // Every window of the program carries its icon, in the title bar and in the task bar (the
 // icon of the window itself, which the desktop reads): the main window, the two transfer
 // windows, the About box, the message boxes with and without an owner, and the file dialogs.
+// The program's start puts the icon in place before any window (app_test checks that); each
+// test here does what the start does.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFileDialog>
@@ -14,11 +16,12 @@
 #include "res/icon.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/about_dlg.h"
-#include "ui/file_dialog.h"
 #include "ui/halvik_dlg.h"
-#include "ui/message_box.h"
+#include "ui/program_icon.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
+#include "winkit/file_dialog.h"
+#include "winkit/message_box.h"
 
 namespace {
 
@@ -53,8 +56,9 @@ void PrintTo(const window_case& c, std::ostream* os) {
 class window_icon : public testing::TestWithParam<window_case> {};
 
 TEST_P(window_icon, is_the_program_icon) {
-    message_recorder no_boxes;
+    use_program_icon();
     const std::unique_ptr<CDialog> dialog = GetParam().make();
+    message_recorder no_boxes(dialog->services());
     run_modal(*dialog, [&] { expect_program_icon(*dialog); });
 }
 
@@ -84,11 +88,12 @@ void check_next_modal(QObject& context, bool& seen) {
 }
 
 TEST(message_box_icon, is_the_program_icon_with_and_without_an_owner) {
+    use_program_icon();
     // The box a failed start shows comes before any other window.
     QObject context;
     bool seen = false;
     check_next_modal(context, seen);
-    AfxMessageBox(QStringLiteral("текст"));
+    show_qt_message_box(nullptr, QCoreApplication::applicationName(), QStringLiteral("текст"));
     EXPECT_TRUE(seen);
 
     receive_file d;
@@ -101,11 +106,12 @@ TEST(message_box_icon, is_the_program_icon_with_and_without_an_owner) {
 }
 
 TEST(file_dialog_icon, is_the_program_icon) {
+    use_program_icon();
     for (file_dialog_kind kind : {file_dialog_kind::open, file_dialog_kind::save}) {
         QObject context;
         bool seen = false;
         check_next_modal(context, seen);
-        EXPECT_FALSE(choose_file(kind));
+        EXPECT_FALSE(run_qt_file_dialog(kind));
         EXPECT_TRUE(seen);
     }
 }

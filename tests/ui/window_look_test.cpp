@@ -16,11 +16,11 @@
 #include "ids/resource_ids.h"
 #include "tests/ui/dialog_test_support.h"
 #include "ui/about_dlg.h"
-#include "ui/controls.h"
 #include "ui/halvik_dlg.h"
 #include "ui/receive_file.h"
 #include "ui/send_file.h"
-#include "ui/window_menu.h"
+#include "winkit/controls.h"
+#include "winkit/window_menu.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ void PrintTo(const fit_case& c, std::ostream* os) {
 class text_fit : public testing::TestWithParam<fit_case> {};
 
 TEST_P(text_fit, every_text_has_room_in_its_control) {
-    message_recorder no_boxes;
     const std::unique_ptr<CDialog> dialog = GetParam().make();
+    message_recorder no_boxes(dialog->services());
     int measured = 0;
     run_modal(*dialog, [&] {
         const double margin = 2 * dialog->devicePixelRatioF();  // 2 px at scale 1, 4 at scale 2
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The statics of the transfer dialogs do not run into the control beside them.
 TEST(text_fit, the_number_captions_end_before_their_labels) {
     for (auto make : {maker<send_file>(), maker<receive_file>()}) {
-        message_recorder no_boxes;
         const std::unique_ptr<CDialog> dialog = make();
+        message_recorder no_boxes(dialog->services());
         run_modal(*dialog, [&] {
             for (const auto& [id, control] : dialog->controls()) {
                 if (id != idc_static) continue;
@@ -132,12 +132,12 @@ TEST(text_fit, the_number_captions_end_before_their_labels) {
 }
 
 TEST(file_label, a_long_path_keeps_its_file_name_and_shows_the_whole_path_in_a_tooltip) {
-    message_recorder no_boxes;
     const QString path = QStringLiteral(
         "/home/someone/Документи/проекти/отчети за годината/2026/"
         "декември/годишен-отчет.pdf");
-    file_dialog_script script({path});
     receive_file d;
+    message_recorder no_boxes(d.services());
+    file_dialog_script script(d.services(), {path});
     QString shown, tooltip;
     int text_width = 0, label_width = 0;
     run_modal(d, [&] {
@@ -156,48 +156,6 @@ TEST(file_label, a_long_path_keeps_its_file_name_and_shows_the_whole_path_in_a_t
     // The whole path, then what a click does.
     EXPECT_EQ(tooltip, path + QStringLiteral("\nщракни, за да избереш къде да се запише файлът"));
     EXPECT_EQ(d.file_name, path.toStdU16String());
-}
-
-struct elide_case {
-    const char* name;
-    const char* path;
-    int width_in_chars;  // of "x"
-    const char* shown;   // expected, or null: ends with the file name
-};
-
-void PrintTo(const elide_case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class path_elision : public testing::TestWithParam<elide_case> {};
-
-TEST_P(path_elision, keeps_what_matters) {
-    const QFontMetrics metrics(QApplication::font());
-    const QString path = QString::fromUtf8(GetParam().path);
-    const int width = metrics.horizontalAdvance(QString(GetParam().width_in_chars, u'x'));
-    const QString shown = elide_path(path, metrics, width);
-    EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
-    if (GetParam().shown) {
-        EXPECT_EQ(shown, QString::fromUtf8(GetParam().shown));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    paths, path_elision,
-    testing::Values(elide_case{"fits", "/tmp/a.bin", 40, "/tmp/a.bin"},
-                    elide_case{"no_folder", "запази", 40, "запази"},
-                    elide_case{"folder_cut", "/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/b.bin", 12, nullptr},
-                    elide_case{"name_longer_than_the_label",
-                               "/a/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.bin", 10, nullptr}),
-    [](const testing::TestParamInfo<elide_case>& info) { return info.param.name; });
-
-TEST(path_elision, the_folder_is_cut_and_the_name_kept) {
-    const QFontMetrics metrics(QApplication::font());
-    const QString path = QStringLiteral("/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/b.bin");
-    const QString shown =
-        elide_path(path, metrics, metrics.horizontalAdvance(QStringLiteral("/aaaa…/b.bin")) + 1);
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("/b.bin"))) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("/a"))) << shown.toStdString();
 }
 
 TEST(window_menu, speaks_bulgarian_and_keeps_the_about_item) {
@@ -242,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(keys, window_menu_key,
                          });
 
 TEST(main_window, comes_back_where_the_user_left_it) {
-    message_recorder no_boxes;
     CHalvikDlg d;
+    message_recorder no_boxes(d.services());
     QPoint left_at, back_at;
     run_modal(d, [&] {
         d.move(137, 91);

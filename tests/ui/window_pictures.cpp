@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "ui/dialog.h"
 #include "ui/transfer_dialog.h"
+#include "winkit/dialog.h"
 
 QPixmap picture_of(QWidget& window) {
     if (!QTest::qWaitForWindowExposed(&window)) return window.grab();

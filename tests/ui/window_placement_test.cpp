@@ -29,8 +29,8 @@ struct placement {
 };
 
 placement place_with_main_window_at(const QPoint& at, const opened_case& how) {
-    message_recorder no_boxes;
     CHalvikDlg d;
+    message_recorder no_boxes(d.services());
     placement seen;
     run_modal(d, [&] {
         d.move(at);
