@@ -160,20 +160,19 @@ enum class scene {
     carried,               // the other side is the other run: the file is carried
 };
 
+enum class sides { both, receive, send };
+
+// One order of steps, and the scene that leads either dialog, or one of them, to it.
 struct run_row {
     const char* name;
-    bool receiving;
     scene around;
+    sides on;
     // The run's steps, " | " between them, expanded by on_the_controls.
     const char* steps;
     // Typed into the number edit, which is open when OK is pressed, where the scene types no
     // number of its own.
     const char* typed = "pc7:512";
 };
-
-void PrintTo(const run_row& row, std::ostream* os) {
-    *os << row.name;
-}
 
 std::vector<std::string> steps_of(const run_row& row) {
     std::vector<std::string> steps;
@@ -190,37 +189,45 @@ std::vector<std::string> steps_of(const run_row& row) {
 // renewal, the end, then the message, with the bar put back where it moved, before or after
 // the renewal as each side has it; and the successes.
 const run_row rows[] = {
-    {"receive_without_a_file", true, scene::no_file,
+    {"without_a_file", scene::no_file, sides::both,
      "began | ended | message трябва да избереш файл"},
-    {"receive_without_a_file_or_a_number", true, scene::no_file,
+    {"without_a_file_or_a_number", scene::no_file, sides::both,
      "began | ended | message трябва да избереш файл", ""},
-    {"receive_into_a_missing_folder", true, scene::missing,
+    {"with_a_file_that_cannot_be_opened", scene::missing, sides::both,
      "began | ended | message грешка при отварянето на файла"},
-    {"receive_on_a_dead_socket", true, scene::dead_socket,
+    {"on_a_dead_socket", scene::dead_socket, sides::both,
      "began | message описанието не е гнездо | renew | ended"},
-    {"receive_from_a_sender_that_closes_before_its_header", true, scene::closed_before_header,
-     "began | renew | ended | message грешка в комуникацията"},
-    {"receive_from_a_sender_that_closes_in_the_content", true, scene::closed_in_content,
-     "began | pos 20 | pos 40 | renew | pos 0 | ended | message грешка в комуникацията"},
-    {"receive_a_file", true, scene::carried, "began | pos 40 | pos 81 | pos 0 | renew | ended"},
-    {"send_without_a_file", false, scene::no_file,
-     "began | ended | message трябва да избереш файл"},
-    {"send_without_a_file_or_a_number", false, scene::no_file,
-     "began | ended | message трябва да избереш файл", ""},
-    {"send_a_missing_file", false, scene::missing,
-     "began | ended | message грешка при отварянето на файла"},
-    {"send_from_a_dead_socket", false, scene::dead_socket,
-     "began | message описанието не е гнездо | renew | ended"},
-    {"send_to_nobody", false, scene::nobody_listens,
+    {"to_nobody", scene::nobody_listens, sides::send,
      "began | message опитът за свързване беше отхвърлен | renew | ended"},
-    {"send_to_a_receiver_that_closes_before_the_header_ack", false, scene::closed_before_header,
+    {"with_a_peer_that_closes_before_the_header", scene::closed_before_header, sides::both,
      "began | renew | ended | message грешка в комуникацията"},
-    {"send_to_a_receiver_that_closes_during_a_chunk_ack", false, scene::closed_in_content,
+    {"with_a_peer_that_closes_in_the_content", scene::closed_in_content, sides::receive,
+     "began | pos 20 | pos 40 | renew | pos 0 | ended | message грешка в комуникацията"},
+    {"with_a_peer_that_closes_in_the_content", scene::closed_in_content, sides::send,
      "began | pos 40 | pos 0 | renew | ended | message грешка в комуникацията"},
-    {"send_a_file_that_ends_before_its_length", false, scene::source_ends_early,
+    {"a_file_that_ends_before_its_length", scene::source_ends_early, sides::send,
      "began | pos 20 | pos 0 | renew | ended | message грешка при четенето на данни от файла"},
-    {"send_a_file", false, scene::carried, "began | pos 40 | pos 81 | pos 0 | renew | ended"},
+    {"a_file", scene::carried, sides::both, "began | pos 40 | pos 81 | pos 0 | renew | ended"},
 };
+
+struct run_case {
+    const run_row* row;
+    bool receiving;
+    std::string name() const { return (receiving ? "receive_" : "send_") + std::string(row->name); }
+};
+
+void PrintTo(const run_case& c, std::ostream* os) {
+    *os << c.name();
+}
+
+std::vector<run_case> run_cases() {
+    std::vector<run_case> cases;
+    for (const run_row& row : rows) {
+        if (row.on != sides::send) cases.push_back({&row, true});
+        if (row.on != sides::receive) cases.push_back({&row, false});
+    }
+    return cases;
+}
 
 QString q(const std::u16string& text) {
     return QString::fromStdU16String(text);
@@ -230,7 +237,7 @@ void click(QWidget* control) {
     QTest::mouseClick(control, Qt::LeftButton);
 }
 
-class run_sequence : public session_test, public testing::WithParamInterface<run_row> {
+class run_sequence : public session_test, public testing::WithParamInterface<run_case> {
   protected:
     void SetUp() override {
         session_test::SetUp();
@@ -265,6 +272,35 @@ class run_sequence : public session_test, public testing::WithParamInterface<run
     void once_waiting(CDialog& dialog, std::function<void()> part) {
         QTimer::singleShot(0, &dialog, std::move(part));
     }
+    // A sender that connects to the receive dialog once it waits, and then plays its part;
+    // the number to type.
+    template <class dialog_type>
+    QString script_sender(dialog_type& dialog, std::function<void(raw_peer&)> part) {
+        const unsigned port = q(dialog.own_number).section(':', -1).toUInt();
+        once_waiting(dialog, [this, port, part] {
+            script = std::thread([this, port, part] {
+                ASSERT_TRUE(peer.connect(port));
+                part(peer);
+            });
+        });
+        return q(peer.number());
+    }
+    // A receiver that listens before the send dialog's OK, and plays its part once it has
+    // accepted; the number to type.
+    QString script_receiver(std::function<void(raw_peer&)> part) {
+        peer.listen();
+        script = std::thread([this, part] {
+            ASSERT_TRUE(peer.accept());
+            part(peer);
+        });
+        return q(dotted_loopback_number(peer.port()));
+    }
+    static void acknowledge_chunks(raw_peer& receiver, int chunks) {
+        for (int chunk = 0; chunk < chunks; ++chunk) {
+            EXPECT_EQ(receiver.receive(4096).size(), 4096u);
+            receiver.send({1});
+        }
+    }
 
     temp_folder sources;
     const bytes content = pattern_bytes(10000, 5);
@@ -277,7 +313,6 @@ class run_sequence : public session_test, public testing::WithParamInterface<run
 template <class traits>
 std::optional<QString> run_sequence::set_the_scene(typename traits::dialog& dialog, scene around) {
     const bool receiving = traits::label == idc_sender_label;
-    const unsigned own_port = q(dialog.own_number).section(':', -1).toUInt();
     switch (around) {
         case scene::no_file:
         case scene::missing:
@@ -289,68 +324,45 @@ std::optional<QString> run_sequence::set_the_scene(typename traits::dialog& dial
             return q(dotted_loopback_number(peer.port()));
         case scene::closed_before_header:
             if (receiving) {
-                once_waiting(dialog, [this, own_port] {
-                    script = std::thread([this, own_port] {
-                        ASSERT_TRUE(peer.connect(own_port));
-                        peer.send({1, 2, 3});
-                        peer.close();
-                    });
+                return script_sender(dialog, [](raw_peer& sender) {
+                    sender.send({1, 2, 3});
+                    sender.close();
                 });
-                return q(peer.number());
             }
-            peer.listen();
-            script = std::thread([this] {
-                ASSERT_TRUE(peer.accept());
-                EXPECT_EQ(peer.receive(8).size(), 8u);
-                peer.close();
+            return script_receiver([](raw_peer& receiver) {
+                EXPECT_EQ(receiver.receive(8).size(), 8u);
+                receiver.close();
             });
-            return q(dotted_loopback_number(peer.port()));
         case scene::closed_in_content:
             if (receiving) {
-                once_waiting(dialog, [this, own_port] {
-                    script = std::thread([this, own_port] {
-                        ASSERT_TRUE(peer.connect(own_port));
-                        peer.send(expected_header(20000));
-                        EXPECT_EQ(peer.receive(1).size(), 1u);
-                        peer.send(pattern_bytes(3 * 4096));
-                        EXPECT_EQ(peer.receive(3).size(), 3u);
-                        peer.close();
-                    });
+                return script_sender(dialog, [](raw_peer& sender) {
+                    sender.send(expected_header(20000));
+                    EXPECT_EQ(sender.receive(1).size(), 1u);
+                    sender.send(pattern_bytes(3 * 4096));
+                    EXPECT_EQ(sender.receive(3).size(), 3u);
+                    sender.close();
                 });
-                return q(peer.number());
             }
             // Two chunks acknowledged, the third, the last, never.
-            peer.listen();
-            script = std::thread([this] {
-                ASSERT_TRUE(peer.accept());
-                EXPECT_EQ(peer.receive(8).size(), 8u);
-                peer.send({1});
-                for (int chunk = 0; chunk < 2; ++chunk) {
-                    EXPECT_EQ(peer.receive(4096).size(), 4096u);
-                    peer.send({1});
-                }
-                EXPECT_EQ(peer.receive(10000 - 2 * 4096).size(), 10000u - 2 * 4096);
-                peer.close();
+            return script_receiver([](raw_peer& receiver) {
+                EXPECT_EQ(receiver.receive(8).size(), 8u);
+                receiver.send({1});
+                acknowledge_chunks(receiver, 2);
+                EXPECT_EQ(receiver.receive(10000 - 2 * 4096).size(), 10000u - 2 * 4096);
+                receiver.close();
             });
-            return q(dotted_loopback_number(peer.port()));
         case scene::source_ends_early: {
             // 20000 bytes announced, 9000 left once the header is through: the third chunk
             // cannot be read whole.
-            write_bytes(sources / "source", pattern_bytes(20000));
-            const std::filesystem::path path = sources / "source";
-            peer.listen();
-            script = std::thread([this, path] {
-                ASSERT_TRUE(peer.accept());
-                EXPECT_EQ(peer.receive(8).size(), 8u);
-                std::filesystem::resize_file(path, 9000);
-                peer.send({1});
-                for (int chunk = 0; chunk < 2; ++chunk) {
-                    EXPECT_EQ(peer.receive(4096).size(), 4096u);
-                    peer.send({1});
-                }
-                EXPECT_TRUE(peer.closed_by_other_side());
+            const std::filesystem::path source = sources / "source";
+            write_bytes(source, pattern_bytes(20000));
+            return script_receiver([source](raw_peer& receiver) {
+                EXPECT_EQ(receiver.receive(8).size(), 8u);
+                std::filesystem::resize_file(source, 9000);
+                receiver.send({1});
+                acknowledge_chunks(receiver, 2);
+                EXPECT_TRUE(receiver.closed_by_other_side());
             });
-            return q(dotted_loopback_number(peer.port()));
         }
         case scene::carried:
             if (receiving) {
@@ -370,12 +382,12 @@ std::optional<QString> run_sequence::set_the_scene(typename traits::dialog& dial
 
 template <class traits>
 void run_sequence::run_and_check() {
-    const run_row& row = GetParam();
+    const run_row& row = *GetParam().row;
     typename traits::dialog dialog;
     message_recorder messages(dialog.services(), [&dialog](const shown_message& shown) {
         dialog.record.note("message " + shown.text.toStdString());
     });
-    const std::optional<QString> file = chosen_file(row.receiving, row.around);
+    const std::optional<QString> file = chosen_file(GetParam().receiving, row.around);
     file_dialog_script files(dialog.services(), {file});
     QString typed;
     std::u16string own_before;
@@ -420,9 +432,9 @@ TEST_P(run_sequence, takes_the_steps_of_its_exit_in_order) {
         run_and_check<send_traits>();
 }
 
-INSTANTIATE_TEST_SUITE_P(exits, run_sequence, testing::ValuesIn(rows),
-                         [](const testing::TestParamInfo<run_row>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(exits, run_sequence, testing::ValuesIn(run_cases()),
+                         [](const testing::TestParamInfo<run_case>& info) {
+                             return info.param.name();
                          });
 
 }  // namespace
