@@ -270,17 +270,12 @@ class quiet_view final : public transfer_view {
         : file_name_(std::move(target)), peer_number_(std::move(typed)) {
         if (!socket_->Create(0)) fail("no receiver socket");
     }
-    void enable_control(int, bool) override {}
-    void show_control(int, bool) override {}
-    void update_data(bool) override {}
+    run_input run_began() override { return {file_name_, peer_number_, {}}; }
     void message_box(const std::u16string& text) override {
         std::fprintf(stderr, "receiver: %s\n", to_utf8(text).c_str());
     }
     progress_bar& progress() override { return bar_; }
     void renew_socket() override { socket_ = std::make_unique<CSocket>(); }
-    std::u16string& file_name() override { return file_name_; }
-    std::u16string& peer_number() override { return peer_number_; }
-    std::u16string& peer_number_label() override { return label_; }
     CSocket* socket() override { return socket_.get(); }
     unsigned port() const {
         socket_end end;
@@ -293,7 +288,7 @@ class quiet_view final : public transfer_view {
         void set_pos(int) override {}
     } bar_;
     std::unique_ptr<CSocket> socket_ = std::make_unique<CSocket>();
-    std::u16string file_name_, peer_number_, label_;
+    std::u16string file_name_, peer_number_;
 };
 
 // The reception on a thread of its own; ready once it first waits on its socket.

@@ -78,6 +78,10 @@ std::u16string terminal_view::own_number() {
     return own.text;
 }
 
+run_input terminal_view::run_began() {
+    return {file_name_, peer_number_, options_, target_descriptor_};
+}
+
 void terminal_view::say_own_name() {
     if ((drawing_ != progress_drawing::none || verbose_) && !own_number_.empty())
         own_name_.start(own_end_);

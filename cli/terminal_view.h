@@ -10,12 +10,11 @@
 #include "cli/own_name_line.h"
 #include "cli/progress_meter.h"
 #include "sessions/transfer_view.h"
-#include "texts/texts.h"
 
 class CSocket;
 
-// The transfer dialog's side of a run, on a terminal: messages go to standard error, the
-// progress bar becomes a line there, and the controls have nothing to do.
+// The transfer dialog's side of a run, on a terminal: messages go to standard error, and the
+// progress bar becomes a line there.
 class terminal_view : public transfer_view {
   public:
     enum class side { receive, send };
@@ -55,6 +54,9 @@ class terminal_view : public transfer_view {
     void say(const std::string& line);
     // The speed modes of this run, from the settings and the command line.
     void set_options(const transfer_options& options) { options_ = options; }
+    const transfer_options& options() const noexcept { return options_; }
+    // The other side's number, as the user gave it.
+    std::u16string& peer_number() { return peer_number_; }
 
     const std::vector<std::u16string>& messages() const noexcept { return messages_; }
     std::uint64_t bytes_carried() const noexcept { return meter_ ? meter_->carried() : 0; }
@@ -62,15 +64,10 @@ class terminal_view : public transfer_view {
     std::optional<std::string> stream_break_line() const;
 
     // transfer_view
-    void enable_control(int, bool) override {}
-    void show_control(int, bool) override {}
-    void update_data(bool) override {}
+    run_input run_began() override;
     void message_box(const std::u16string& text) override;
     progress_bar& progress() override;
     void renew_socket() override;
-    std::u16string& file_name() override { return file_name_; }
-    std::u16string& peer_number() override { return peer_number_; }
-    std::u16string& peer_number_label() override { return peer_number_label_; }
     CSocket* socket() override { return socket_.get(); }
     void connection_turned_away(const std::u16string& looked_up,
                                 const std::u16string& dotted) override;
@@ -78,9 +75,7 @@ class terminal_view : public transfer_view {
     void size_refused(std::uint64_t size, std::optional<std::uint64_t> room) override;
     void sender_may_not_know() override;
     void stream_broken(const stream_break& why) override { broken_ = why; }
-    int target_descriptor() const override { return target_descriptor_; }
     void connect_retrying(std::optional<unsigned> seconds_left) override;
-    transfer_options options() const override { return options_; }
 
   private:
     void print_line(const std::u16string& text);
@@ -89,7 +84,6 @@ class terminal_view : public transfer_view {
     side side_;
     std::u16string file_name_;
     std::u16string peer_number_;
-    std::u16string peer_number_label_{messages::no_number_typed};
     std::u16string own_number_;
     socket_end own_end_;
     own_name_line own_name_;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr std::u16string_view placeholder = messages::no_target_chosen;
-constexpr peer_controls peer = receive_peer_controls;
 
 void delete_incoming(transfer_view& view, incoming_file& target) {
     try {
@@ -34,14 +33,13 @@ void exit_listen_failed(transfer_view& view, incoming_file& target, int error) {
     show_table_message(view, listen_messages, error);
     delete_incoming(view, target);
     view.renew_socket();
-    end_run(view, peer);
+    view.run_ended();
 }
 
 // The socket still listens and is kept; the new file goes, so nothing is left behind.
 void exit_no_connection_socket(transfer_view& view, incoming_file& target) {
     delete_incoming(view, target);
-    end_run(view, peer);
-    view.message_box(std::u16string(messages::no_connection_socket));
+    end_run_with_message(view, messages::no_connection_socket);
 }
 
 void exit_accept_failed(transfer_view& view, incoming_file& target,
@@ -50,7 +48,7 @@ void exit_accept_failed(transfer_view& view, incoming_file& target,
     delete_incoming(view, target);
     release(connection);
     view.renew_socket();
-    end_run(view, peer);
+    view.run_ended();
 }
 
 void exit_stream_failed(transfer_view& view, incoming_file& target, socket_stream& stream,
@@ -60,7 +58,7 @@ void exit_stream_failed(transfer_view& view, incoming_file& target, socket_strea
     release(connection);
     view.renew_socket();
     if (failure.reset_progress) view.progress().set_pos(0);
-    end_run(view, peer);
+    view.run_ended();
     view.stream_broken(failure.why);
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
@@ -72,7 +70,7 @@ void exit_success(transfer_view& view, socket_stream& stream,
     stream.close();
     release(connection);
     view.renew_socket();
-    end_run(view, peer);
+    view.run_ended();
 }
 
 // A size that cannot be stored is refused before the header is acknowledged, so that
@@ -149,21 +147,20 @@ run_exit receive_into(transfer_view& view, incoming_file& target,
 }  // namespace
 
 run_exit run_receive(transfer_view& view) {
-    begin_run(view, peer);
-    if (no_file_chosen(view.file_name(), placeholder)) {
-        end_run_with_message(view, peer, messages::no_file_chosen);
+    const run_input input = view.run_began();
+    if (no_file_chosen(input.file_name, placeholder)) {
+        end_run_with_message(view, messages::no_file_chosen);
         return run_exit::no_file_chosen;
     }
     incoming_file target;
-    const int descriptor = view.target_descriptor();
-    if (!(descriptor >= 0 ? target.open_in_place(descriptor)
-                          : target.open(to_utf8(view.file_name())))) {
-        end_run_with_message(view, peer, messages::file_cannot_be_opened);
+    if (!(input.target_descriptor >= 0 ? target.open_in_place(input.target_descriptor)
+                                       : target.open(to_utf8(input.file_name)))) {
+        end_run_with_message(view, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
-    target.file().set_flush_mode(view.options().flush_each_chunk ? flush_mode::durable
-                                                                 : flush_mode::write_out_only);
-    const typed_peer_number sender = split_typed_number(view.peer_number());
+    target.file().set_flush_mode(input.options.flush_each_chunk ? flush_mode::durable
+                                                                : flush_mode::write_out_only);
+    const typed_peer_number sender = split_typed_number(input.peer_number);
     sender_wait wait = wait_for_sender(view.socket(), sender, view);
     switch (wait.result) {
         case sender_wait::outcome::listen_failed:

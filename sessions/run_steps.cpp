@@ -5,27 +5,8 @@
 #include "platform/socket.h"
 #include "sessions/transfer_view.h"
 
-void begin_run(transfer_view& view, peer_controls peer) {
-    view.enable_control(IDOK, false);
-    view.update_data(true);
-    if (!view.peer_number().empty()) view.peer_number_label() = view.peer_number();
-    view.update_data(false);
-    view.show_control(peer.edit, false);
-    view.show_control(peer.label, true);
-    view.enable_control(peer.label, false);
-    view.enable_control(idc_own_label, false);
-    view.enable_control(idc_file_label, false);
-}
-
-void end_run(transfer_view& view, peer_controls peer) {
-    view.enable_control(peer.label, true);
-    view.enable_control(idc_own_label, true);
-    view.enable_control(idc_file_label, true);
-    view.enable_control(IDOK, true);
-}
-
-void end_run_with_message(transfer_view& view, peer_controls peer, std::u16string_view message) {
-    end_run(view, peer);
+void end_run_with_message(transfer_view& view, std::u16string_view message) {
+    view.run_ended();
     view.message_box(std::u16string(message));
 }
 

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "core/transfer_stream.h"
-#include "ids/resource_ids.h"
 #include "sessions/messages.h"
 #include "sessions/run_exit.h"
 #include "sessions/stream_break.h"
@@ -15,24 +14,10 @@ class CFileException;
 class CSocket;
 class transfer_view;
 
-// The steps both runs take on their dialog, and the pieces both need around the stream.
+// What both runs share around their start, their exits and the stream.
 
-// The peer-number edit and the label that stands for it.
-struct peer_controls {
-    int edit;
-    int label;
-};
-inline constexpr peer_controls receive_peer_controls{idc_sender_number, idc_sender_label};
-inline constexpr peer_controls send_peer_controls{idc_recipient_number, idc_recipient_label};
-
-// OK disabled, the typed number folded back into its label, the labels disabled.
-void begin_run(transfer_view& view, peer_controls peer);
-// Every exit ends with this: the four controls enabled again, always in this order.
-void end_run(transfer_view& view, peer_controls peer);
-
-// An exit before anything was opened or connected: the controls enabled again, then the
-// message.
-void end_run_with_message(transfer_view& view, peer_controls peer, std::u16string_view message);
+// An exit before anything was opened or connected: the run ended, then the message.
+void end_run_with_message(transfer_view& view, std::u16string_view message);
 
 // True when file_name is empty or still the dialog's placeholder.
 bool no_file_chosen(const std::u16string& file_name, std::u16string_view placeholder);

@@ -15,15 +15,14 @@
 namespace {
 
 constexpr std::u16string_view placeholder = messages::no_source_chosen;
-constexpr peer_controls peer = send_peer_controls;
 
 // 0 when connected, else the Windows Sockets code of the failure.
-int connect_to_recipient(transfer_view& view, CSocket* socket, const typed_peer_number& recipient) {
+int connect_to_recipient(transfer_view& view, CSocket* socket, const typed_peer_number& recipient,
+                         unsigned wait_seconds) {
     if (const int dead = dead_socket_error(socket)) return dead;
     // The port wraps modulo 65536 inside Connect, negative values included.
     return connect_with_wait(view, *socket, to_utf8(recipient.host),
-                             static_cast<unsigned>(recipient.port),
-                             view.options().connect_wait_seconds);
+                             static_cast<unsigned>(recipient.port), wait_seconds);
 }
 
 // Only a file whose length is known can be sent: the header announces it.
@@ -48,7 +47,7 @@ void exit_connect_failed(transfer_view& view, CFile& source, int error) {
     show_table_message(view, connect_messages, error);
     close_source(source);
     view.renew_socket();
-    end_run(view, peer);
+    view.run_ended();
 }
 
 void exit_stream_failed(transfer_view& view, CFile& source, socket_stream& stream,
@@ -57,7 +56,7 @@ void exit_stream_failed(transfer_view& view, CFile& source, socket_stream& strea
     stream.close();
     if (failure.reset_progress) view.progress().set_pos(0);
     view.renew_socket();
-    end_run(view, peer);
+    view.run_ended();
     view.stream_broken(failure.why);
     if (failure.message && !run_cancelled()) view.message_box(std::u16string(*failure.message));
 }
@@ -67,7 +66,7 @@ void exit_success(transfer_view& view, CFile& source, socket_stream& stream) {
     close_source(source);
     stream.close();
     view.renew_socket();
-    end_run(view, peer);
+    view.run_ended();
 }
 
 stream_failure failure_of(send_outcome outcome) {
@@ -91,8 +90,8 @@ stream_failure failure_of(const CFileException& error, const progress_watch& bar
     return stream_exception_failure(error, bar, failure_of(send_outcome::file_read_short));
 }
 
-run_exit send_over(transfer_view& view, CFile& source, CSocket& connected) {
-    const unsigned chunks_in_flight = view.options().chunks_in_flight;
+run_exit send_over(transfer_view& view, CFile& source, CSocket& connected,
+                   unsigned chunks_in_flight) {
     // The last chunk before a full window goes out whole at once, not after the next ack.
     if (chunks_in_flight > 1) connected.SetNoDelay();
     socket_stream stream(connected);
@@ -118,23 +117,24 @@ run_exit send_over(transfer_view& view, CFile& source, CSocket& connected) {
 }  // namespace
 
 run_exit run_send(transfer_view& view) {
-    begin_run(view, peer);
-    if (no_file_chosen(view.file_name(), placeholder)) {
-        end_run_with_message(view, peer, messages::no_file_chosen);
+    const run_input input = view.run_began();
+    if (no_file_chosen(input.file_name, placeholder)) {
+        end_run_with_message(view, messages::no_file_chosen);
         return run_exit::no_file_chosen;
     }
     CFile source;
-    if (!source.Open(to_utf8(view.file_name()), CFile::modeRead) || !sendable(source)) {
-        end_run_with_message(view, peer, messages::file_cannot_be_opened);
+    if (!source.Open(to_utf8(input.file_name), CFile::modeRead) || !sendable(source)) {
+        end_run_with_message(view, messages::file_cannot_be_opened);
         return run_exit::file_cannot_be_opened;
     }
-    const typed_peer_number recipient = split_typed_number(view.peer_number());
+    const typed_peer_number recipient = split_typed_number(input.peer_number);
     CSocket* const socket = view.socket();
-    if (const int error = connect_to_recipient(view, socket, recipient)) {
+    if (const int error =
+            connect_to_recipient(view, socket, recipient, input.options.connect_wait_seconds)) {
         exit_connect_failed(view, source, error);
         // An abandoned connect ends as a failed one.
         return run_cancelled() ? run_exit::cancelled : run_exit::connect_failed;
     }
     view.connection_made();
-    return send_over(view, source, *socket);
+    return send_over(view, source, *socket, input.options.chunks_in_flight);
 }

@@ -10,30 +10,37 @@
 class CSocket;
 class progress_bar;
 
-// What one run of OK needs of the dialog it runs in. The transfer dialogs implement it with
-// their controls; the command-line program with its terminal.
+// What the user gave one run, as it stood when OK was pressed.
+struct run_input {
+    std::u16string file_name;    // the file to send or the target; may be the placeholder
+    std::u16string peer_number;  // the other side's number as typed
+    transfer_options options;    // the speed modes chosen
+    // An open descriptor that a reception writes into in place instead of opening file_name
+    // (halvik-cli's standard output); -1 for none.
+    int target_descriptor = -1;
+};
+
+// What one run of OK tells the window it runs in, in the order it happens, and the little it
+// asks of it. The run says what happens; how that shows (which controls, in which order) is
+// the view's: the transfer dialogs with their controls, the command-line program on its
+// terminal.
 class transfer_view {
   public:
     virtual ~transfer_view() = default;
 
-    // GetDlgItem(id)->EnableWindow / ShowWindow.
-    virtual void enable_control(int id, bool enable) = 0;
-    virtual void show_control(int id, bool show) = 0;
-    // UpdateData(TRUE) when save_and_validate, UpdateData(FALSE) otherwise.
-    virtual void update_data(bool save_and_validate) = 0;
-    // A message box owned by the dialog: caption "грешка", OK only, no icon.
+    // The run has begun: the view shows it busy and hands over what the user gave.
+    virtual run_input run_began() = 0;
+    // The run has ended: the view takes input again. An exit's message may come before or
+    // after this, as the exit has it.
+    virtual void run_ended() {}
+    // A message for the user: in the dialogs a message box, caption "грешка", OK only, no icon.
     virtual void message_box(const std::u16string& text) = 0;
+    // The bar the stream moves, which the run also puts back to 0.
     virtual progress_bar& progress() = 0;
+    // The run is done with the own socket: a new one in its place, with a new own number.
     virtual void renew_socket() = 0;
-
-    // The dialog's members.
-    virtual std::u16string& file_name() = 0;
-    virtual std::u16string& peer_number() = 0;        // sender_number / recipient_number
-    virtual std::u16string& peer_number_label() = 0;  // sender_label / recipient_label
-    virtual CSocket* socket() = 0;                    // may be null
-
-    // The speed modes the user chose; the defaults unless overridden.
-    virtual transfer_options options() const { return {}; }
+    // The own socket the run listens or connects with; may be null.
+    virtual CSocket* socket() = 0;
 
     // A waiting receiver closed a connection that did not come from the typed number: its
     // number as the name service gives it, and in dotted form (equal when it has no name, or
@@ -66,7 +73,4 @@ class transfer_view {
     virtual void connect_retrying(std::optional<unsigned> seconds_left) { (void)seconds_left; }
     // The stream broke off; comes before the message of the exit.
     virtual void stream_broken(const stream_break& why) { (void)why; }
-    // An open descriptor that a reception writes into in place instead of opening file_name
-    // (halvik-cli's standard output); -1 for none.
-    virtual int target_descriptor() const { return -1; }
 };

@@ -286,16 +286,29 @@ void transfer_dialog::close_own_number() {
     show_control(idc_own_label, true);
 }
 
+run_input transfer_dialog::run_began() {
+    enable_control(IDOK, false);
+    // A number edit still open is folded back, and what it holds shown in the label.
+    close_number_edit();
+    enable_control(layout_.peer_label, false);
+    enable_control(idc_own_label, false);
+    enable_control(idc_file_label, false);
+    return {texts_.file_name, texts_.peer_number, options()};
+}
+
+void transfer_dialog::run_ended() {
+    enable_control(layout_.peer_label, true);
+    enable_control(idc_own_label, true);
+    enable_control(idc_file_label, true);
+    enable_control(IDOK, true);
+}
+
 void transfer_dialog::enable_control(int id, bool enable) {
     if (QWidget* control = GetDlgItem(id)) control->setEnabled(enable);
 }
 
 void transfer_dialog::show_control(int id, bool show) {
     if (QWidget* control = GetDlgItem(id)) control->setVisible(show);
-}
-
-void transfer_dialog::update_data(bool save_and_validate) {
-    UpdateData(save_and_validate);
 }
 
 void transfer_dialog::message_box(const std::u16string& text) {

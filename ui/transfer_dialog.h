@@ -36,21 +36,24 @@ class transfer_dialog : public CDialog, public transfer_view {
     void close_own_number();
 
     // transfer_view
-    void enable_control(int id, bool enable) override;
-    void show_control(int id, bool show) override;
-    void update_data(bool save_and_validate) override;
+    // OK disabled, the typed number folded back into its label as close_number_edit does,
+    // the three labels disabled; then the texts and the settings' speed modes.
+    run_input run_began() override;
+    // The controls run_began disabled enabled again, always in this order: the number label,
+    // the own-number label, the file label, OK.
+    void run_ended() override;
     void message_box(const std::u16string& text) override;
     progress_bar& progress() override;
     void renew_socket() override;
-    std::u16string& file_name() override { return texts_.file_name; }
-    std::u16string& peer_number() override { return texts_.peer_number; }
-    std::u16string& peer_number_label() override { return texts_.peer_label; }
     // Null after Cancel, or when no socket could be allocated.
     CSocket* socket() override { return socket_.get(); }
-    // The speed modes in the settings as they are when OK is pressed.
-    transfer_options options() const override;
     // In the title, where it is seen without moving a control, until the run ends.
     void last_turned_away(const std::u16string& looked_up, const std::u16string& dotted) override;
+
+    // The speed modes in the settings as they are now; a run takes them when OK is pressed.
+    transfer_options options() const;
+    // GetDlgItem(id)->EnableWindow(enable).
+    void enable_control(int id, bool enable);
 
     // True from the press of OK until its run has returned.
     bool running() const { return running_; }
@@ -95,6 +98,8 @@ class transfer_dialog : public CDialog, public transfer_view {
 
     // OK, Cancel and the click-to-edit pairs bound to their handlers.
     void message_map();
+    // GetDlgItem(id)->ShowWindow(SW_SHOW or SW_HIDE).
+    void show_control(int id, bool show);
     // With [window] keyboard=true: the labels are tab stops, and an edit that opens takes
     // the focus, so that Tab leaves and closes it.
     void show_edit_instead_of_label(int edit, int label);

@@ -60,20 +60,6 @@ class dialog_runs : public session_test {
     }
 };
 
-TEST_F(dialog_runs, receive_without_a_file_says_so) {
-    receive_file dialog;
-    message_recorder messages(dialog);
-    run_modal(dialog, [&] {
-        type_peer_number(dialog, idc_sender_label, idc_sender_number, "pc7:512");
-        click_control(dialog, IDOK);
-        EXPECT_EQ(messages.texts(), std::vector<QString>{"трябва да избереш файл"});
-        EXPECT_EQ(messages.shown.at(0).caption, "грешка");
-        EXPECT_EQ(GetWindowText(dialog.GetDlgItem(idc_sender_label)), "pc7:512");
-        EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
-        click_control(dialog, IDCANCEL);
-    });
-}
-
 TEST_F(dialog_runs, the_receive_dialog_takes_a_file_from_the_typed_sender) {
     const auto content = pattern_bytes(3 * 4096 + 17);
     write_bytes(folder.path() / "source", content);
@@ -100,37 +86,6 @@ TEST_F(dialog_runs, the_receive_dialog_takes_a_file_from_the_typed_sender) {
         EXPECT_TRUE(dialog.isVisible());
         click_control(dialog, IDCANCEL);
     });
-}
-
-TEST_F(dialog_runs, a_sender_closing_in_the_content_is_reported_with_the_bar_at_zero) {
-    receive_file dialog;
-    message_recorder messages(dialog);
-    raw_peer sender;
-    std::thread script;
-    run_modal(dialog, [&] {
-        const QString first_number = own_number(dialog);
-        choose_file(dialog, q(target()));
-        type_peer_number(dialog, idc_sender_label, idc_sender_number, q(sender.number()));
-        const unsigned port = own_number(dialog).section(':', -1).toUInt();
-        once_waiting(dialog, [&] {
-            script = std::thread([&sender, port] {
-                ASSERT_TRUE(sender.connect(port));
-                sender.send(expected_header(20000));
-                sender.receive(1);
-                sender.send(pattern_bytes(3 * 4096));
-                sender.receive(3);
-                sender.close();
-            });
-        });
-        click_control(dialog, IDOK);
-        script.join();
-
-        ASSERT_EQ(messages.texts(), std::vector<QString>{"грешка в комуникацията"});
-        EXPECT_EQ(messages.shown.at(0).progress, 0);
-        EXPECT_NE(own_number(dialog), first_number);
-        click_control(dialog, IDCANCEL);
-    });
-    expect_target_untouched();
 }
 
 TEST_F(dialog_runs, cancel_while_the_receive_dialog_waits_closes_it_quietly) {

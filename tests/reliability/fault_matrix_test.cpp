@@ -687,12 +687,6 @@ const store_row store_rows[] = {
     {"rename_refused_for_an_empty_file", store_fault::rename_refused, true, false, 0},
 };
 
-class chosen_view : public test_view {
-  public:
-    transfer_options options() const override { return chosen; }
-    transfer_options chosen;
-};
-
 class store_failures : public testing::TestWithParam<store_row> {};
 
 TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
@@ -711,8 +705,8 @@ TEST_P(store_failures, fail_both_ends_and_leave_the_target_as_it_was) {
     write_bytes(source, content);
     const auto before = snapshot(folder);
 
-    chosen_view receiver;
-    receiver.chosen.flush_each_chunk = !row.flush_at_end;
+    test_view receiver;
+    receiver.options.flush_each_chunk = !row.flush_at_end;
     test_view sender;
     receiver.file_name() = widen(target.string());
     receiver.peer_number() = sender.own_number();

@@ -24,26 +24,25 @@ class recorded_progress : public progress_bar {
     std::vector<int> positions;
 };
 
-// A dialog as the sessions see it: members, a socket renewed on request, and the messages
-// it would have shown, in order.
+// A dialog as the sessions see it: the file and number a run is given, a socket renewed on
+// request, and the messages it would have shown, in order.
 class test_view : public transfer_view {
   public:
     test_view();
-    void enable_control(int, bool) override {}
-    void show_control(int, bool) override {}
-    void update_data(bool) override {}
+    run_input run_began() override { return {file_name_, peer_number_, options}; }
     void message_box(const std::u16string& text) override { messages.push_back(text); }
     progress_bar& progress() override { return bar; }
     void renew_socket() override;
-    std::u16string& file_name() override { return file_name_; }
-    std::u16string& peer_number() override { return peer_number_; }
-    std::u16string& peer_number_label() override { return peer_number_label_; }
     CSocket* socket() override { return socket_.get(); }
+
+    std::u16string& file_name() { return file_name_; }
+    std::u16string& peer_number() { return peer_number_; }
 
     // The peer number this dialog would show.
     std::u16string own_number();
     unsigned own_port();
 
+    transfer_options options;  // the speed modes a run is given
     std::vector<std::u16string> messages;
     recorded_progress bar;
     int renewals = 0;
@@ -52,7 +51,6 @@ class test_view : public transfer_view {
     std::unique_ptr<CSocket> socket_;
     std::u16string file_name_;
     std::u16string peer_number_;
-    std::u16string peer_number_label_;
 };
 
 // Runs one session on a thread of its own. The constructor returns once the session waits

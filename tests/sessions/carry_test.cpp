@@ -44,8 +44,8 @@ TEST_P(carrying, the_received_file_replaces_the_target_byte_for_byte) {
     EXPECT_EQ(sending.positions, receiving.positions);
     EXPECT_EQ(receiving.positions.back(), 0);
     EXPECT_LT(position_of(receiving.events, "pos 0"), position_of(receiving.events, "renew"));
-    EXPECT_TRUE(ends_with_controls_enabled(receiving.events, idc_sender_label, 0));
-    EXPECT_TRUE(ends_with_controls_enabled(sending.events, idc_recipient_label, 0));
+    EXPECT_TRUE(ends_with_run_ended(receiving.events, 0));
+    EXPECT_TRUE(ends_with_run_ended(sending.events, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, carrying, testing::Values(0, 1, 4096, 4097, 10000, 300000));

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int edit = idc_sender_number;
-constexpr int label = idc_sender_label;
-
 class receiving : public session_test {
   protected:
     // Runs the reception on a thread of its own, abandoned once cancel is requested.
@@ -45,8 +42,7 @@ TEST_P(receive_without_file, says_so_and_leaves_the_socket_alone) {
 
     run_receive(view);
 
-    EXPECT_EQ(view.events, events_of_a_run_refused_at_once(edit, label, "трябва да избереш файл"));
-    EXPECT_EQ(view.peer_number_label(), u"pc7:512");
+    EXPECT_EQ(view.events, events_of_a_run_refused_at_once("трябва да избереш файл"));
     EXPECT_EQ(view.own_port(), own_port);
     raw_peer probe;
     EXPECT_FALSE(probe.connect(own_port)) << "the socket must not be listening";
@@ -55,12 +51,6 @@ TEST_P(receive_without_file, says_so_and_leaves_the_socket_alone) {
 
 INSTANTIATE_TEST_SUITE_P(placeholder_or_empty, receive_without_file,
                          testing::Values(u"запази", u""));
-
-TEST_F(receiving, an_empty_number_leaves_the_label_as_it_was) {
-    recording_view view(u"", u"");
-    run_receive(view);
-    EXPECT_EQ(view.peer_number_label(), u"въведи");
-}
 
 TEST_F(receiving, a_folder_that_does_not_exist_cannot_be_opened_and_nothing_is_deleted) {
     recording_view view(folder.file("missing/target"), u"pc7:512");
@@ -71,7 +61,7 @@ TEST_F(receiving, a_folder_that_does_not_exist_cannot_be_opened_and_nothing_is_d
     EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при отварянето на файла"});
     EXPECT_EQ(view.renewals, 0);
     EXPECT_EQ(view.own_port(), own_port);
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
     expect_target_untouched();
 }
 
@@ -103,7 +93,7 @@ TEST_P(receive_without_socket, listen_fails_as_on_no_socket) {
     EXPECT_LT(position_of(view.events, "message описанието не е гнездо"),
               position_of(view.events, "renew"));
     EXPECT_EQ(view.renewals, 1);
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 0));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 0));
     expect_target_untouched();
 }
 
@@ -171,7 +161,7 @@ TEST_F(receiving, a_sender_that_closes_before_its_header_leaves_nothing) {
     EXPECT_NE(view.own_port(), old_port);
     EXPECT_LT(position_of(view.events, "renew"),
               position_of(view.events, "message грешка в комуникацията"));
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
     expect_target_untouched();
 }
 
@@ -192,7 +182,7 @@ TEST_F(receiving, a_sender_that_closes_in_the_content_leaves_nothing_and_the_bar
     EXPECT_EQ(view.positions, (std::vector<int>{0, 0}));
     const auto renew = position_of(view.events, "renew");
     EXPECT_EQ(view.events.at(renew + 1), "pos 0");
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
     expect_target_untouched();
 }
 
@@ -222,7 +212,7 @@ TEST_F(receiving, cancel_during_the_wait_shows_nothing_and_leaks_nothing) {
 
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(view.renewals, 1);
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 0));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 0));
     EXPECT_EQ(open_descriptors(), descriptors);
     expect_target_untouched();
 }

@@ -15,16 +15,13 @@ recording_view::recording_view(std::u16string file_name, std::u16string peer_num
     EXPECT_TRUE(socket_->Create(0));
 }
 
-void recording_view::enable_control(int id, bool enable) {
-    events.push_back(enable_event(id, enable));
+run_input recording_view::run_began() {
+    events.push_back("began");
+    return {file_name_, peer_number_, chosen_options};
 }
 
-void recording_view::show_control(int id, bool show) {
-    events.push_back(show_event(id, show));
-}
-
-void recording_view::update_data(bool save_and_validate) {
-    events.push_back(save_and_validate ? "update 1" : "update 0");
+void recording_view::run_ended() {
+    events.push_back("ended");
 }
 
 void recording_view::message_box(const std::u16string& text) {
@@ -74,12 +71,4 @@ std::u16string recording_view::own_number() const {
 
 std::size_t position_of(const std::vector<std::string>& events, const std::string& event) {
     return static_cast<std::size_t>(std::ranges::find(events, event) - events.begin());
-}
-
-std::string enable_event(int id, bool enable) {
-    return "enable " + std::to_string(id) + (enable ? " 1" : " 0");
-}
-
-std::string show_event(int id, bool show) {
-    return "show " + std::to_string(id) + (show ? " 1" : " 0");
 }

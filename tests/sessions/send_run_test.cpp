@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int edit = idc_recipient_number;
-constexpr int label = idc_recipient_label;
-
 // A run that failed with message once chunks had gone: the bar is back at 0 before the
 // socket is renewed.
 void expect_a_failure_mid_file(const recording_view& view, const std::string& message) {
@@ -90,8 +87,7 @@ TEST_P(send_without_file, says_so_and_keeps_the_own_number) {
 
     run_send(view);
 
-    EXPECT_EQ(view.events, events_of_a_run_refused_at_once(edit, label, "трябва да избереш файл"));
-    EXPECT_EQ(view.peer_number_label(), u"pc7:512");
+    EXPECT_EQ(view.events, events_of_a_run_refused_at_once("трябва да избереш файл"));
     EXPECT_EQ(view.own_port(), own_port);
 }
 
@@ -106,7 +102,7 @@ TEST_F(sending, a_missing_file_cannot_be_opened_and_the_own_number_stays) {
     EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при отварянето на файла"});
     EXPECT_EQ(view.renewals, 0);
     EXPECT_EQ(view.own_port(), own_port);
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
 }
 
 TEST_F(sending, a_refused_connect_is_reported_before_the_new_own_number) {
@@ -120,7 +116,7 @@ TEST_F(sending, a_refused_connect_is_reported_before_the_new_own_number) {
     EXPECT_EQ(view.messages, std::vector<std::string>{"опитът за свързване беше отхвърлен"});
     EXPECT_LT(position_of(view.events, message), position_of(view.events, "renew"));
     EXPECT_NE(view.own_port(), own_port);
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 0));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 0));
 }
 
 TEST_F(sending, an_unresolvable_host_is_a_wrong_host_address) {
@@ -167,7 +163,7 @@ TEST_F(sending, a_receiver_that_closes_before_the_header_ack_leaves_the_bar_alon
     EXPECT_EQ(view.messages, std::vector<std::string>{"грешка в комуникацията"});
     EXPECT_TRUE(view.positions.empty());
     EXPECT_NE(view.own_port(), own_port);
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
 }
 
 TEST_F(sending, a_receiver_that_closes_during_a_chunk_ack_puts_the_bar_back_first) {
@@ -177,7 +173,7 @@ TEST_F(sending, a_receiver_that_closes_during_a_chunk_ack_puts_the_bar_back_firs
     run_send(view);
 
     expect_a_failure_mid_file(view, "грешка в комуникацията");
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
 }
 
 TEST_F(sending, a_file_that_ends_before_its_length_cannot_be_read) {
@@ -201,7 +197,7 @@ TEST_P(send_with_window, a_receiver_that_closes_during_a_chunk_ack_ends_as_in_lo
     run_send(view);
 
     expect_a_failure_mid_file(view, "грешка в комуникацията");
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
 }
 
 TEST_P(send_with_window, a_file_that_ends_before_its_length_ends_as_in_lock_step) {
@@ -212,7 +208,7 @@ TEST_P(send_with_window, a_file_that_ends_before_its_length_ends_as_in_lock_step
     run_send(view);
 
     expect_a_failure_mid_file(view, "грешка при четенето на данни от файла");
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(windows, send_with_window, testing::Values(1u, 2u, 64u),
@@ -264,7 +260,7 @@ TEST_P(send_from_odd_source, cannot_be_opened_before_any_connection) {
     EXPECT_EQ(view.messages, std::vector<std::string>{"грешка при отварянето на файла"});
     EXPECT_EQ(view.renewals, 0);
     EXPECT_EQ(view.own_port(), own_port);
-    EXPECT_TRUE(ends_with_controls_enabled(view.events, label, 1));
+    EXPECT_TRUE(ends_with_run_ended(view.events, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, send_from_odd_source,

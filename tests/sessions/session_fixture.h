@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "ids/resource_ids.h"
 #include "tests/sessions/loopback.h"
 #include "tests/sessions/recording_view.h"
 
@@ -30,37 +30,18 @@ class session_test : public testing::Test {
     const std::vector<unsigned char> existing = pattern_bytes(300, 7);
 };
 
-// The steps every run starts with, on the dialog whose number edit and label are given.
-inline std::vector<std::string> begin_events(int edit, int label) {
-    return {enable_event(IDOK, false),
-            "update 1",
-            "update 0",
-            show_event(edit, false),
-            show_event(label, true),
-            enable_event(label, false),
-            enable_event(idc_own_label, false),
-            enable_event(idc_file_label, false)};
+// The events of a run that ends before it touches the network, showing message.
+inline std::vector<std::string> events_of_a_run_refused_at_once(const std::string& message) {
+    return {"began", "ended", "message " + message};
 }
 
-inline std::vector<std::string> end_events(int label) {
-    return {enable_event(label, true), enable_event(idc_own_label, true),
-            enable_event(idc_file_label, true), enable_event(IDOK, true)};
-}
-
-// The steps of a run that ends before it touches the network, showing message.
-inline std::vector<std::string> events_of_a_run_refused_at_once(int edit, int label,
-                                                                const std::string& message) {
-    auto events = begin_events(edit, label);
-    for (const auto& event : end_events(label)) events.push_back(event);
-    events.push_back("message " + message);
-    return events;
-}
-
-// True when the end events stand together, in order, after every renewal and progress reset.
-inline bool ends_with_controls_enabled(const std::vector<std::string>& events, int label,
-                                       std::size_t messages_after) {
-    const auto tail = end_events(label);
-    if (events.size() < tail.size() + messages_after) return false;
-    const auto start = events.end() - static_cast<long>(tail.size() + messages_after);
-    return std::equal(tail.begin(), tail.end(), start);
+// True when the run began first, and ended once, after every renewal and progress reset, with
+// only messages_after messages after that.
+inline bool ends_with_run_ended(const std::vector<std::string>& events,
+                                std::size_t messages_after) {
+    if (events.size() < 2 + messages_after || events.front() != "began") return false;
+    const auto end = events.end() - static_cast<long>(1 + messages_after);
+    if (*end != "ended" || std::count(events.begin(), events.end(), "ended") != 1) return false;
+    return std::all_of(end + 1, events.end(),
+                       [](const std::string& event) { return event.starts_with("message "); });
 }
