@@ -45,9 +45,10 @@ int program_receive(const std::string& target) {
     CSocketFile socket_file(&connection);
     CArchive load(&socket_file, CArchive::load, load_buffer_size);
     CArchive store(&socket_file, CArchive::store);
-    keystream_seed(receive_keystream);
+    keystream_state keystream;
+    keystream_seed(keystream);
     no_bar bar;
-    const receive_outcome outcome = receive_stream(file, load, store, receive_keystream, bar);
+    const receive_outcome outcome = receive_stream(file, load, store, keystream, bar);
     load.Close();
     store.Close();
     socket_file.Close();
@@ -69,10 +70,11 @@ int program_send(const std::string& source, unsigned port, unsigned chunks_in_fl
     CSocketFile socket_file(&socket);
     CArchive load(&socket_file, CArchive::load, load_buffer_size);
     CArchive store(&socket_file, CArchive::store);
-    keystream_seed(send_keystream);
+    keystream_state keystream;
+    keystream_seed(keystream);
     no_bar bar;
-    const send_outcome outcome = send_stream(file, load, store, send_keystream, bar,
-                                             keystream_source::fast, chunks_in_flight);
+    const send_outcome outcome =
+        send_stream(file, load, store, keystream, bar, keystream_source::fast, chunks_in_flight);
     load.Close();
     store.Close();
     socket_file.Close();

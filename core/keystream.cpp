@@ -5,9 +5,6 @@
 #include "core/keystream_fast.h"
 #include "core/text.h"
 
-keystream_state receive_keystream;
-keystream_state send_keystream;
-
 namespace {
 
 // Any fixed 256-bit value with position 255 clear would do; these are the first hex digits

@@ -56,7 +56,3 @@ bool start_value_degenerates(const keystream_words& value);
 // When the raw bits of a generator seeded with value repeat within 65536 bits: after how many
 // bytes its bytes repeat (1 for the constant ones, which also degenerate). 0 otherwise.
 std::size_t start_value_repeat_bytes(const keystream_words& value);
-
-// The two instances of the program: one for receiving, one for sending.
-extern keystream_state receive_keystream;
-extern keystream_state send_keystream;

@@ -120,13 +120,15 @@ stream_failure failure_of(const CFileException& error, const progress_watch& bar
 run_exit receive_into(transfer_view& view, incoming_file& target,
                       std::unique_ptr<CSocket>& connection) {
     socket_stream stream(*connection);
-    keystream_seed(receive_keystream);
+    // The run's own generator: seeded for this transfer, never shared with a sending.
+    keystream_state keystream;
+    keystream_seed(keystream);
     progress_watch bar(view.progress());
     store_on_arrival arrival(target);
     std::optional<stream_failure> failure;
     try {
-        const receive_outcome outcome = receive_stream(target.file(), stream.load(), stream.store(),
-                                                       receive_keystream, bar, arrival);
+        const receive_outcome outcome =
+            receive_stream(target.file(), stream.load(), stream.store(), keystream, bar, arrival);
         if (outcome != receive_outcome::done) failure = failure_of(outcome);
     } catch (const CFileException& error) {
         // Once the new file stands in place, only an I/O error in the sync of its folder gets

@@ -95,13 +95,14 @@ run_exit send_over(transfer_view& view, CFile& source, CSocket& connected,
     // The last chunk before a full window goes out whole at once, not after the next ack.
     if (chunks_in_flight > 1) connected.SetNoDelay();
     socket_stream stream(connected);
-    keystream_seed(send_keystream);
+    // The run's own generator: seeded for this transfer, never shared with a reception.
+    keystream_state keystream;
+    keystream_seed(keystream);
     progress_watch bar(view.progress());
     std::optional<stream_failure> failure;
     try {
-        const send_outcome outcome =
-            send_stream(source, stream.load(), stream.store(), send_keystream, bar,
-                        keystream_source::fast, chunks_in_flight);
+        const send_outcome outcome = send_stream(source, stream.load(), stream.store(), keystream,
+                                                 bar, keystream_source::fast, chunks_in_flight);
         if (outcome != send_outcome::done) failure = failure_of(outcome);
     } catch (const CFileException& error) {
         failure = failure_of(error, bar);
