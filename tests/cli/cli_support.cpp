@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "core/peer_number.h"
@@ -42,10 +43,15 @@ std::string own_host() {
 }
 
 unsigned free_port() {
-    CSocket socket;
-    socket_end end;
-    if (!socket.Create(0) || !local_number(socket, end)) throw std::runtime_error("own number");
-    return end.port;
+    // The system may give the port it gave last again once that socket is closed, and a
+    // receiver and a sender on one port would fail the test by chance.
+    static std::set<unsigned> handed_out;
+    for (;;) {
+        CSocket socket;
+        socket_end end;
+        if (!socket.Create(0) || !local_number(socket, end)) throw std::runtime_error("own number");
+        if (handed_out.insert(end.port).second) return end.port;
+    }
 }
 
 std::string number_of(const std::string& own_number_line) {

@@ -35,7 +35,8 @@ void write_start_value(const cli_folder& folder, const std::string& value);
 
 // The host text this machine's own numbers show (in the tests' namespace, loopback's name).
 std::string own_host();
-// A port that nothing listens on now; in the tests' namespace nothing else takes it.
+// A port that nothing listens on now and that this test program has not handed out before; in
+// the tests' namespace nothing else takes it.
 unsigned free_port();
 
 // "твоят номер: host:port" -> "host:port"
