@@ -69,20 +69,14 @@ constexpr option_kind value = option_kind::value;
 
 // Name, short name, kind, the commands that take it, how it is stored, what receive or send
 // says when it is not theirs, the option it goes only with. Each speed mode changes one side's
-// loop only, and only a sender connects, so only a sender can be early. As before,
-// new-start-value lets --in-flight and --flush-at-end pass unused.
+// loop only, and only a sender connects, so only a sender can be early.
 constexpr cli_option option_rows[] = {
     {"--from", "", value, {receive}, read_peer_number, from_is_for_receive},
     {"--to", "", value, {send}, read_peer_number, to_is_for_send},
     {"--port", "", value, {receive, send}, read_port},
-    {"--in-flight", "", value, {send, new_start_value}, read_in_flight, in_flight_is_for_send},
+    {"--in-flight", "", value, {send}, read_in_flight, in_flight_is_for_send},
     {"--wait", "", value, {send}, read_wait, wait_is_for_send},
-    {"--flush-at-end",
-     "",
-     flag,
-     {receive, new_start_value},
-     set_flush_at_end,
-     flush_at_end_is_for_receive},
+    {"--flush-at-end", "", flag, {receive}, set_flush_at_end, flush_at_end_is_for_receive},
     {"--verbose", "-v", flag, {receive, send}, set_verbose},
     {"--write", "", flag, {new_start_value}, set_write, write_is_for_new_start_value},
     {"--force", "", flag, {new_start_value}, set_force, force_is_for_write, "--write"},
